@@ -1,0 +1,48 @@
+# Two commands for a fresh machine: `make run` and `make test`.
+BUILD ?= build/release
+DEBUG_BUILD ?= build/debug
+BENCH_BUILD ?= build/bench
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test deps ui build test-cpp test-ui test-e2e bench dev format clean
+
+deps:
+	@scripts/install-deps
+	@if [ -f ui/package.json ]; then scripts/install-ui-deps; fi
+
+ui: deps
+	@if [ -f ui/package.json ]; then npm --prefix ui run --silent build; fi
+
+build: ui
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOLI_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/vantoli ]; then exec $(BUILD)/vantoli; \
+	else echo "Le programme de bureau n'existe pas encore : seul le noyau est construit."; fi
+
+test-cpp: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-ui: deps
+	@if [ -f ui/package.json ]; then npm --prefix ui run --silent test; fi
+
+test-e2e: build
+	@if [ -x e2e/run ]; then e2e/run $(BUILD); fi
+
+test: test-cpp test-ui test-e2e
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOLI_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/*/bench-*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+dev: deps
+	@if [ -x scripts/dev ]; then scripts/dev; else echo "make dev is not available yet"; fi
+
+format:
+	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
+
+clean:
+	rm -rf build
