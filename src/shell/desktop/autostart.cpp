@@ -96,7 +96,7 @@ std::expected<void, std::string> XdgAutostart::enable() {
 }
 
 std::expected<void, std::string> XdgAutostart::disable() {
-  if (::unlink(entry_path().c_str()) != 0 && errno != ENOENT) {
+  if (::unlink(entry_path().c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
     return os_error("cannot remove " + entry_path(), errno);
   }
   return {};
