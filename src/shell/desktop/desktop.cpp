@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "shell/desktop/main_thread.hpp"
 #include "shell/desktop/notifications.hpp"
 #include "shell/desktop/shortcut.hpp"
 #include "shell/desktop/tray.hpp"
@@ -30,6 +31,7 @@ private:
 } // namespace
 
 std::unique_ptr<DesktopFacilities> make_desktop_facilities(DesktopConfig config) {
+  set_main_thread();
   if (config.autostart.config_dir.empty()) {
     config.autostart.config_dir = g_get_user_config_dir();
   }

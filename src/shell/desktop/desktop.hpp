@@ -1,7 +1,7 @@
 #pragma once
 
-// The GTK implementation of every desktop facility, made once on the main thread after GTK
-// is initialised.
+// The GTK implementation of every desktop facility. Made once, on the main thread (the one
+// that runs the GTK loop), after GTK is initialised.
 
 #include <memory>
 #include <string>

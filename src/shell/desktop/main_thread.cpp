@@ -1,11 +1,23 @@
 #include "shell/desktop/main_thread.hpp"
 
+#include <atomic>
+#include <thread>
+
 #include <glib.h>
 
 namespace vantoli::shell::desktop {
 
+namespace {
+std::atomic<std::thread::id> main_thread_id{};
+} // namespace
+
+void set_main_thread() {
+  main_thread_id = std::this_thread::get_id();
+}
+
 bool on_main_thread() {
-  return g_main_context_is_owner(g_main_context_default()) != FALSE;
+  return main_thread_id.load() == std::this_thread::get_id() ||
+         g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
 void invoke_on_main(std::function<void()> task) {

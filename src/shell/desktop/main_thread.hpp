@@ -8,6 +8,10 @@ namespace vantoli::shell::desktop {
 // of the default main context. Never runs it on another thread.
 void invoke_on_main(std::function<void()> task);
 
+// The main thread is the owner of the default main context, or, before its loop runs, the
+// thread that called this.
+void set_main_thread();
+
 bool on_main_thread();
 
 } // namespace vantoli::shell::desktop

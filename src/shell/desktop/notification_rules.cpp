@@ -31,7 +31,9 @@ std::expected<WireNotification, std::string> wire_notification(const Notificatio
     }
     wire.icon = *request.icon_path;
   }
-  wire.actions.emplace_back(std::string(default_action_key), "");
+  // Servers draw no button for the default action, but a label is required all the same.
+  wire.actions.emplace_back(std::string(default_action_key),
+                            request.title.empty() ? std::string("…") : request.title);
   for (const auto& button : request.buttons) {
     if (button.action.empty() || button.action == default_action_key || !utf8(button.action) ||
         !utf8(button.label)) {
