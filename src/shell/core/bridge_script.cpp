@@ -65,7 +65,8 @@ constexpr std::string_view kBridge = R"JS((() => {
     });
   }
 
-  function reply(from, id, ok, text) {
+  function reply(from, id, answered, text) {
+    const ok = answered === 1;
     if (from !== token) return;
     const call = pending.get(id);
     if (call === undefined) return;

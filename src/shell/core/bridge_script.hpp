@@ -11,7 +11,7 @@ inline constexpr std::string_view kMessageHandler = "vantoli";
 std::string_view bridge_script();
 
 // Bodies of the page functions the shell calls, with their arguments passed as data.
-// reply: token (s), id (number), ok (b), value (JSON text).
+// reply: token (s), id (number), ok (1 or 0), value (JSON text).
 std::string_view reply_function_body();
 // event: token (s), event (s), eventId (number), handler (number), object (JSON text).
 std::string_view event_function_body();

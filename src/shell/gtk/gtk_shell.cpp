@@ -100,12 +100,25 @@ public:
       g_variant_unref(g_variant_ref_sink(arguments));
       return;
     }
-    webkit_web_view_call_async_javascript_function(view_, body.data(),
-                                                   static_cast<gssize>(body.size()), arguments,
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(
+        view_, body.data(), static_cast<gssize>(body.size()), arguments, nullptr, nullptr, nullptr,
+        &WebWindow::called, nullptr);
   }
 
 private:
+  static void called(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+    if (error != nullptr) {
+      // A page that threw or went away: nothing to do.
+      g_debug("vantoli: page call failed: %s", error->message);
+      g_error_free(error);
+    }
+    if (value != nullptr) {
+      g_object_unref(value);
+    }
+  }
   Status request(std::function<void(WebWindow&)> action);
 
   GtkShell& shell_;
@@ -360,7 +373,8 @@ void BridgeResponder::deliver(bool ok, std::string json_text) {
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
-    g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_boolean(ok));
+    // Booleans are not accepted as page-call arguments.
+    g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(ok ? 1.0 : 0.0));
     g_variant_builder_add(&args, "{sv}", "value", g_variant_new_string(text.c_str()));
     target->call_page(reply_function_body(), g_variant_builder_end(&args));
   });
@@ -584,7 +598,13 @@ GtkShell::create_window(const WindowConfig& config) {
   g_signal_connect(content, signal.c_str(), G_CALLBACK(&GtkShell::on_script_message), window.get());
   webkit_user_content_manager_register_script_message_handler(content, handler_name.c_str());
   std::string own_pages = std::string(kOrigin) + "/*";
-  std::string dev_pages = dev_origin_ + "/*";
+  // Script patterns match no port: the development server's host is enough here, and calls
+  // from any other origin are refused when they arrive.
+  std::string dev_pages = dev_origin_;
+  if (auto colon = dev_pages.rfind(':'); colon != std::string::npos && colon > 5) {
+    dev_pages.erase(colon);
+  }
+  dev_pages += "/*";
   const gchar* allow[] = {own_pages.c_str(), kDevServer ? dev_pages.c_str() : nullptr, nullptr};
   std::string source(bridge_script());
   WebKitUserScript* script =
@@ -745,6 +765,7 @@ void GtkShell::serve(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   std::string policy = csp_text(options_.context.csp, found ? page_script_hashes(assets, path)
                                                             : std::span<const std::string_view>{});
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
