@@ -70,6 +70,7 @@ public:
   GtkWidget* widget() const { return window_; }
   WebKitWebView* view() const { return view_; }
   ListenerRegistry& listeners() { return listeners_; }
+  bool hide_requested() const { return hide_requested_; }
 
   void attach(GtkWidget* window, WebKitWebView* view) {
     window_ = window;
@@ -129,6 +130,7 @@ private:
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   ListenerRegistry listeners_;
+  bool hide_requested_ = false;
 };
 
 // Answers one page call; an answer that comes after the page has gone is dropped.
@@ -255,7 +257,9 @@ private:
 
   WebKitWebContext* make_web_context();
   void load_icon();
-  std::expected<std::shared_ptr<WebWindow>, std::string> create_window(const WindowConfig& config);
+  std::expected<std::shared_ptr<WebWindow>, std::string> create_window(const WindowConfig& config,
+                                                                       bool defer_show = false);
+  void present(WebWindow& window, bool focused);
   std::string page_uri(std::string_view page) const;
   bool allowed_uri(std::string_view uri) const;
   bool bridge_page(std::string_view uri) const;
@@ -312,11 +316,17 @@ Status WebWindow::request(std::function<void(WebWindow&)> action) {
 }
 
 Status WebWindow::show() {
-  return request([](WebWindow& w) { gtk_widget_show(w.window_); });
+  return request([](WebWindow& w) {
+    w.hide_requested_ = false;
+    gtk_widget_show(w.window_);
+  });
 }
 
 Status WebWindow::hide() {
-  return request([](WebWindow& w) { gtk_widget_hide(w.window_); });
+  return request([](WebWindow& w) {
+    w.hide_requested_ = true;
+    gtk_widget_hide(w.window_);
+  });
 }
 
 Status WebWindow::close() {
@@ -442,16 +452,25 @@ void GtkShell::start() {
   if (options_.make_desktop) {
     desktop_ = options_.make_desktop();
   }
+  // The start-up windows appear once the setup step is done, so one that the setup hides
+  // (a launch at login) never flashes on screen.
+  std::vector<std::pair<std::shared_ptr<WebWindow>, const WindowConfig*>> startup;
   for (const auto& config : options_.context.windows) {
-    auto built = create_window(config);
+    auto built = create_window(config, true);
     if (!built) {
       return fail_start(built.error());
     }
+    startup.emplace_back(*built, &config);
   }
   if (options_.setup) {
     auto done = options_.setup(*this);
     if (!done) {
       return fail_start(done.error());
+    }
+  }
+  for (auto& [window, config] : startup) {
+    if (config->visible && window->alive() && !window->hide_requested()) {
+      present(*window, config->focused);
     }
   }
 }
@@ -579,7 +598,7 @@ bool GtkShell::allowed_uri(std::string_view uri) const {
 }
 
 std::expected<std::shared_ptr<WebWindow>, std::string>
-GtkShell::create_window(const WindowConfig& config) {
+GtkShell::create_window(const WindowConfig& config, bool defer_show) {
   if (main_->stopped()) {
     return fail("the shell has stopped");
   }
@@ -654,13 +673,16 @@ GtkShell::create_window(const WindowConfig& config) {
                      }
                    }),
                    window.get());
-  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
-                     auto* w = static_cast<WebWindow*>(data);
-                     if (w->widget() != nullptr) {
-                       gtk_widget_destroy(w->widget());
-                     }
-                   }),
-                   window.get());
+  if (automation_) {
+    // The driver closes the windows it drives; a page's own window.close() does nothing.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                       auto* w = static_cast<WebWindow*>(data);
+                       if (w->widget() != nullptr) {
+                         gtk_widget_destroy(w->widget());
+                       }
+                     }),
+                     window.get());
+  }
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_application_add_window(app_, GTK_WINDOW(widget));
@@ -700,14 +722,21 @@ GtkShell::create_window(const WindowConfig& config) {
     apply_theme(config.theme);
   }
   webkit_web_view_load_uri(view, page_uri(config.page).c_str());
-  if (config.visible) {
-    if (config.focused) {
-      gtk_window_present(GTK_WINDOW(widget));
-    } else {
-      gtk_widget_show(widget);
-    }
+  if (config.visible && !defer_show) {
+    present(*window, config.focused);
   }
   return window;
+}
+
+void GtkShell::present(WebWindow& window, bool focused) {
+  if (window.widget() == nullptr) {
+    return;
+  }
+  if (focused) {
+    gtk_window_present(GTK_WINDOW(window.widget()));
+  } else {
+    gtk_widget_show(window.widget());
+  }
 }
 
 void GtkShell::forget(WebWindow* window) {
