@@ -1,5 +1,7 @@
 #include "shell/core/bridge_protocol.hpp"
 
+#include "shell/api/events.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vantoli::shell {
@@ -124,6 +126,21 @@ TEST(JsonString, QuotesAndEscapes) {
   EXPECT_EQ(json_string("a\"b\\c\n"), R"("a\"b\\c\n")");
   // Invalid UTF-8 never breaks the answer.
   EXPECT_NO_THROW(json_string(std::string("\xff\xfe")));
+}
+
+} // namespace
+} // namespace vantoli::shell
+
+namespace vantoli::shell {
+namespace {
+
+TEST(EventName, LettersDigitsAndFourPunctuationMarks) {
+  for (const char* good : {"vantoli:changed", "vantoli:tray-unavailable", "a/b_c", "X9", "-"}) {
+    EXPECT_TRUE(valid_event_name(good)) << good;
+  }
+  for (const char* bad : {"", "a b", "vantoli.changed", "é", "a|b", "a\nb", "a*"}) {
+    EXPECT_FALSE(valid_event_name(bad)) << bad;
+  }
 }
 
 } // namespace
