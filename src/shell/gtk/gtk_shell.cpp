@@ -385,7 +385,9 @@ void BridgeResponder::deliver(bool ok, std::string json_text) {
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
     // Booleans are not accepted as page-call arguments.
     g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(ok ? 1.0 : 0.0));
-    g_variant_builder_add(&args, "{sv}", "value", g_variant_new_string(text.c_str()));
+    // A GVariant string must be UTF-8; a damaged answer still reaches the page.
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    g_variant_builder_add(&args, "{sv}", "value", g_variant_new_take_string(valid));
     target->call_page(reply_function_body(), g_variant_builder_end(&args));
   });
 }
