@@ -23,10 +23,13 @@ function reachable(element: Element, dialog: Element): boolean {
   return true;
 }
 
+// Walks the elements one by one so the result is in document order whatever the selector.
+function inOrder(container: Element, selector: string): HTMLElement[] {
+  return Array.from(container.querySelectorAll<HTMLElement>('*')).filter((element) => element.matches(selector));
+}
+
 export function tabbableElements(dialog: Element): HTMLElement[] {
-  return Array.from(dialog.querySelectorAll<HTMLElement>(TABBABLE)).filter((element) =>
-    reachable(element, dialog),
-  );
+  return inOrder(dialog, TABBABLE).filter((element) => reachable(element, dialog));
 }
 
 function focusable(element: Element | null): element is HTMLElement {
@@ -51,7 +54,7 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
     } else {
       dialog.setAttribute('open', '');
     }
-    const first = dialog.querySelector<HTMLElement>(FIELDS) ?? dialog.querySelector<HTMLElement>('button:not(:disabled)');
+    const first = inOrder(dialog, FIELDS)[0] ?? inOrder(dialog, 'button:not(:disabled)')[0];
     first?.focus();
     return () => {
       if (typeof dialog.close === 'function') {

@@ -1,4 +1,4 @@
-import type { MouseEvent, ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { InfoTip } from './InfoTip';
 
 export interface CheckboxSettingProps {
@@ -10,12 +10,10 @@ export interface CheckboxSettingProps {
   help?: ReactNode;
 }
 
-// Unavailable boxes stay focusable and announced (aria-disabled) instead of leaving the tab order.
+// Unavailable boxes stay focusable and announced (aria-disabled) instead of leaving the tab
+// order; being controlled, a box that calls nothing keeps showing `checked`.
 export function CheckboxSetting({ id, label, checked, disabled = false, onChange, help }: CheckboxSettingProps) {
   const helpId = `${id}-help`;
-  const refuse = (event: MouseEvent<HTMLInputElement>) => {
-    if (disabled) event.preventDefault();
-  };
   return (
     <div className="setting-row">
       <label className="check-label">
@@ -24,7 +22,6 @@ export function CheckboxSetting({ id, label, checked, disabled = false, onChange
           checked={checked}
           aria-describedby={helpId}
           aria-disabled={disabled ? 'true' : undefined}
-          onClick={refuse}
           onChange={(event) => {
             if (!disabled) onChange(event.currentTarget.checked);
           }}
