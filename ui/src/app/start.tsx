@@ -1,5 +1,5 @@
 import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { createRoot, type Root } from 'react-dom/client';
 import { MainApp } from '../main-window/MainApp';
 import { ReminderWindow } from '../reminder/ReminderWindow';
 import { applyStoredTheme, watchLayout } from './page';
@@ -22,12 +22,14 @@ export function preloadLogos(): HTMLImageElement[] {
   });
 }
 
-export function startPage(container: HTMLElement | null = document.getElementById('root')): void {
-  const root = document.documentElement;
-  applyStoredTheme(root);
-  watchLayout(root);
+export function startPage(container: HTMLElement | null = document.getElementById('root')): Root | null {
+  const html = document.documentElement;
+  applyStoredTheme(html);
+  watchLayout(html);
   const reminder = isReminderWindow(window.location.search);
   if (!reminder) preloadLogos();
-  if (!container) return;
-  createRoot(container).render(<StrictMode>{reminder ? <ReminderWindow /> : <MainApp />}</StrictMode>);
+  if (!container) return null;
+  const root = createRoot(container);
+  root.render(<StrictMode>{reminder ? <ReminderWindow /> : <MainApp />}</StrictMode>);
+  return root;
 }
