@@ -11,6 +11,7 @@ import type { Preferences, Snapshot, Task, TaskInput, TransitionAction } from '.
 import { TaskEditor } from '../editor/TaskEditor';
 import { FocusView } from '../focus/FocusView';
 import { TaskCard } from '../tasks/TaskCard';
+import { TaskListSection } from '../tasks/TaskListSection';
 import { tasksForView, type ListView } from '../tasks/tasksForView';
 import { DailyReview, SettingsView, WelcomeDialog, phraseOfDay } from './placeholders';
 
@@ -192,18 +193,6 @@ function FailureScreen({ onRetry }: { onRetry: () => void }) {
     </section>
   );
 }
-
-interface ListEmptyText {
-  heading: string;
-  line: string;
-}
-
-const EMPTY_LISTS: Record<ListView, ListEmptyText> = {
-  done: { heading: 'Les tâches terminées apparaîtront ici.', line: 'Tu peux les rouvrir si tu en as besoin.' },
-  upcoming: { heading: 'Aucune tâche à venir.', line: 'Ajoute une tâche quand tu le souhaites.' },
-  all: { heading: 'Ta liste est disponible.', line: 'Ajoute une tâche quand tu le souhaites.' },
-  today: { heading: 'Ta liste est disponible.', line: 'Ajoute une tâche quand tu le souhaites.' },
-};
 
 export function MainApp() {
   const data = useMainState(BackendApi, true);
@@ -525,23 +514,15 @@ export function MainApp() {
 
   const current = views.find((row) => row.id === view) ?? views[0];
 
-  const listSection = (list: ListView, leaveOut: string | null) => {
-    const tasks = tasksForView(snapshot?.tasks ?? [], list, now);
-    const label = views.find((row) => row.id === list)?.label ?? '';
-    const empty = EMPTY_LISTS[list];
-    return (
-      <section className="task-list" aria-label={label}>
-        {tasks.length === 0 ? (
-          <div className="empty-state">
-            <h2>{empty.heading}</h2>
-            <p>{empty.line}</p>
-          </div>
-        ) : (
-          tasks.filter((task) => task.id !== leaveOut).map(renderCard)
-        )}
-      </section>
-    );
-  };
+  const listSection = (list: ListView, leaveOut: string | null) => (
+    <TaskListSection
+      view={list}
+      label={views.find((row) => row.id === list)?.label ?? ''}
+      tasks={tasksForView(snapshot?.tasks ?? [], list, now)}
+      renderCard={renderCard}
+      hiddenTaskId={leaveOut}
+    />
+  );
 
   const viewContent = (loaded: Snapshot) => {
     switch (view) {
