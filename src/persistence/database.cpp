@@ -138,7 +138,9 @@ Result<Store> init_store(sql::Connection connection) {
   if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK) {
     return fail_db();
   }
-  if (!sql::exec(db, "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;")) {
+  // The journal mode is recorded in the file, so it is switched only once the checks below
+  // have accepted the file: a damaged or newer file is refused without a byte changed.
+  if (!sql::exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;")) {
     return fail_db();
   }
   {
@@ -176,6 +178,10 @@ Result<Store> init_store(sql::Connection connection) {
   });
   if (!prepared) {
     return fail(std::move(prepared.error()));
+  }
+  // The mode reached is not checked; a file that cannot take it still works.
+  if (!sql::exec(db, "PRAGMA journal_mode=WAL")) {
+    return fail_db();
   }
 
   Store store;
