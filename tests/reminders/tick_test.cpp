@@ -333,6 +333,15 @@ TEST_F(TickTest, ResumeFlagWaitsWhileNothingCanBeOffered) {
   EXPECT_FALSE(store().resume_pending);
 }
 
+TEST_F(TickTest, AnyEmittingTickClearsTheResumeFlag) {
+  add_task("a", "in_progress");
+  arm("a", 0, std::nullopt);
+  add_task("d", "todo", kT0);
+  store().resume_pending = true;
+  EXPECT_EQ(emit_at(kT0).kind, "deadline");
+  EXPECT_FALSE(store().resume_pending);
+}
+
 TEST_F(TickTest, ResumeGapWithoutTaskInProgressClearsTheOffer) {
   store().resume_task_id = "gone";
   store().resume_pending = true;
