@@ -82,6 +82,12 @@ TEST(OpenStore, NewFileGetsTheSchemaAtVersionOneAndKeepsItsDataOnReopen) {
     EXPECT_EQ(mode->column_text(0).value(), "wal");
     EXPECT_TRUE(run(store->db(), "INSERT INTO tasks (id, title, status, created_at, updated_at) "
                                  "VALUES ('a', 'Lire', 'todo', 1, 1)"));
+    // The journal files beside it take the database's private mode.
+    for (const char* suffix : {"-wal", "-shm"}) {
+      struct stat side {};
+      ASSERT_EQ(::stat((path.native() + suffix).c_str(), &side), 0) << suffix;
+      EXPECT_EQ(side.st_mode & 0777, 0600u) << suffix;
+    }
   }
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
