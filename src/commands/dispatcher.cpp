@@ -302,14 +302,6 @@ shell::CommandHandler make_invoke_handler(CommandContext& context) {
   return [&context](shell::CommandCall call) { return invoke_handler(context, std::move(call)); };
 }
 
-void respond(shell::Responder& responder, const Result<std::string>& answer) {
-  if (answer) {
-    responder.resolve(*answer);
-  } else {
-    reject_message(responder, answer.error());
-  }
-}
-
 void respond_snapshot(shell::Responder& responder, const Result<Snapshot>& snapshot) {
   if (snapshot) {
     responder.resolve(snapshot_json(*snapshot));

@@ -70,8 +70,7 @@ bool dispatch_command(CommandContext& context, shell::CommandCall call);
 bool invoke_handler(CommandContext& context, shell::CommandCall call);
 shell::CommandHandler make_invoke_handler(CommandContext& context);
 
-// Success with the JSON text, or rejection with the message as a JSON string.
-void respond(shell::Responder& responder, const Result<std::string>& answer);
+// Success with the record's JSON text, or rejection with the message as a JSON string.
 void respond_snapshot(shell::Responder& responder, const Result<Snapshot>& snapshot);
 void respond_platform_status(shell::Responder& responder, const Result<PlatformStatus>& status);
 
