@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -341,6 +342,25 @@ TEST_F(DispatcherTest, EveryCallIsAnsweredOnceEvenWhenItsWorkThrows) {
   EXPECT_EQ(open.responder->deliveries(), 1);
   EXPECT_EQ(status.responder->deliveries(), 1);
   EXPECT_FALSE(state->poisoned()); // neither held the store lock
+}
+
+TEST_F(DispatcherTest, ACallStillQueuedWhenTheRuntimeGoesIsAnswered) {
+  auto responder = std::make_shared<RecordingResponder>();
+  {
+    CommandRuntime one_worker(1);
+    CommandContext local{*app, one_worker};
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    one_worker.spawn([released] { released.wait(); });
+    ASSERT_TRUE(dispatch_command(local, {"open_main", json::object(), "reminder", responder}));
+    std::thread releaser([&] { release.set_value(); });
+    releaser.join();
+  } // the worker may or may not reach the call before it stops
+  auto answer = responder->now();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(responder->deliveries(), 1);
+  EXPECT_TRUE(answer->json == "null" || answer->json == rejection(kUnexpectedFaultText))
+      << answer->json;
 }
 
 TEST_F(DispatcherTest, AFaultUnderTheStoreLockPoisonsEveryLaterStoreCommand) {
