@@ -35,12 +35,14 @@ public:
   // window); called by the reminder service thread with the store lock held.
   virtual Status deliver_reminder(const Notice& notice, const Preferences& preferences) = 0;
 
-  // The reminder window's way back: closes the reminder window and brings the main window
-  // forward; fails with the window's own message when the reminder window stays open.
+  // The reminder window's way back: closes the reminder window, shows the main window without
+  // quick add, and asks a reminder window that still exists to close once more; fails with
+  // kReminderWindowStaysText when that request cannot be delivered.
   virtual Status open_main() = 0;
   // Withdraws every notification of the application.
   virtual void clear_toasts() = 0;
-  // Asks the shell to end its event loop with the code; the process ends with it.
+  // Asks the shell to end its event loop with the code; when that request cannot be
+  // delivered, the shell cleans up and the process ends at once with the code.
   virtual void exit_app(int code) = 0;
   // Switches start at login and reads the state back.
   virtual Result<PlatformStatus> apply_autostart(bool enabled) = 0;
