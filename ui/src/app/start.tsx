@@ -1,0 +1,35 @@
+import { StrictMode } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { MainApp } from '../main-window/MainApp';
+import { ReminderWindow } from '../reminder/ReminderWindow';
+import { applyStoredTheme, watchLayout } from './page';
+import logoClair from '../assets/vantoli-clair-logo-sans-slogan.svg';
+import logoSombre from '../assets/vantoli-sombre-logo-sans-slogan.svg';
+import logoForet from '../assets/vantoli-foret-logo-sans-slogan.svg';
+
+// Light, dark, forest: the order in which the main window preloads them.
+export const LOGO_URLS = [logoClair, logoSombre, logoForet] as const;
+
+export function isReminderWindow(search: string): boolean {
+  return new URLSearchParams(search).get('reminder') === '1';
+}
+
+export function preloadLogos(): HTMLImageElement[] {
+  return LOGO_URLS.map((url) => {
+    const image = new Image();
+    image.src = url;
+    return image;
+  });
+}
+
+export function startPage(container: HTMLElement | null = document.getElementById('root')): Root | null {
+  const html = document.documentElement;
+  applyStoredTheme(html);
+  watchLayout(html);
+  const reminder = isReminderWindow(window.location.search);
+  if (!reminder) preloadLogos();
+  if (!container) return null;
+  const root = createRoot(container);
+  root.render(<StrictMode>{reminder ? <ReminderWindow /> : <MainApp />}</StrictMode>);
+  return root;
+}

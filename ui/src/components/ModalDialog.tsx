@@ -1,0 +1,111 @@
+import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+
+export interface ModalDialogProps {
+  title: string;
+  children?: ReactNode;
+  onClose: () => void;
+  describedBy?: string;
+}
+
+const FIELDS = 'input:not(:disabled), textarea:not(:disabled), select:not(:disabled)';
+const TABBABLE =
+  'button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), summary, [tabindex="0"]';
+
+// Inside a closed details element only its own summary can be reached.
+function reachable(element: Element, dialog: Element): boolean {
+  if (element.closest('[hidden]')) return false;
+  for (let node = element.parentElement; node && node !== dialog; node = node.parentElement) {
+    if (node instanceof HTMLDetailsElement && !node.open) {
+      const ownSummary = element.tagName === 'SUMMARY' && element.parentElement === node;
+      if (!ownSummary) return false;
+    }
+  }
+  return true;
+}
+
+// Walks the elements one by one so the result is in document order whatever the selector.
+function inOrder(container: Element, selector: string): HTMLElement[] {
+  return Array.from(container.querySelectorAll<HTMLElement>('*')).filter((element) => element.matches(selector));
+}
+
+export function tabbableElements(dialog: Element): HTMLElement[] {
+  return inOrder(dialog, TABBABLE).filter((element) => reachable(element, dialog));
+}
+
+function focusable(element: Element | null): element is HTMLElement {
+  if (!(element instanceof HTMLElement) || !element.isConnected) return false;
+  return !('disabled' in element && (element as HTMLButtonElement).disabled);
+}
+
+// The owner opens the dialog by rendering it and closes it by no longer rendering it;
+// every close request goes to onClose.
+export function ModalDialog({ title, children, onClose, describedBy }: ModalDialogProps) {
+  const dialogRef = useRef<HTMLDialogElement>(null);
+  const headingId = useId();
+  const onCloseRef = useRef(onClose);
+  onCloseRef.current = onClose;
+
+  useEffect(() => {
+    const dialog = dialogRef.current;
+    if (!dialog) return;
+    const previous = document.activeElement;
+    if (typeof dialog.showModal === 'function') {
+      if (!dialog.open) dialog.showModal();
+    } else {
+      dialog.setAttribute('open', '');
+    }
+    const first = inOrder(dialog, FIELDS)[0] ?? inOrder(dialog, 'button:not(:disabled)')[0];
+    first?.focus();
+    return () => {
+      if (typeof dialog.close === 'function') {
+        if (dialog.open) dialog.close();
+      } else {
+        dialog.removeAttribute('open');
+      }
+      if (focusable(previous) && previous !== document.body) previous.focus();
+      else document.querySelector<HTMLElement>('#main-content h1')?.focus();
+    };
+  }, []);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
+    if (event.key === 'Escape') {
+      // Keeps the platform from closing the dialog behind its owner's back.
+      event.preventDefault();
+      onCloseRef.current();
+      return;
+    }
+    if (event.key !== 'Tab' || !dialogRef.current) return;
+    const elements = tabbableElements(dialogRef.current);
+    if (elements.length === 0) return;
+    const first = elements[0];
+    const last = elements[elements.length - 1];
+    if (event.shiftKey && document.activeElement === first) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && document.activeElement === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+
+  return (
+    <dialog
+      ref={dialogRef}
+      aria-labelledby={headingId}
+      aria-describedby={describedBy}
+      onCancel={(event) => {
+        event.preventDefault();
+        onCloseRef.current();
+      }}
+      onKeyDown={onKeyDown}
+    >
+      <div className="dialog-heading">
+        <h2 id={headingId}>{title}</h2>
+        <button type="button" className="text-button" aria-label="Fermer cette boîte" onClick={() => onCloseRef.current()}>
+          Fermer
+        </button>
+      </div>
+      {children}
+    </dialog>
+  );
+}

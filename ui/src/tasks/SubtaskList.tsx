@@ -1,0 +1,36 @@
+import type { Task } from '../core/types';
+
+export interface SubtaskListProps {
+  task: Task;
+  busy: boolean;
+  onCheck: (id: string, isDone: boolean) => void;
+}
+
+export function SubtaskList({ task, busy, onCheck }: SubtaskListProps) {
+  const steps = task.subtasks;
+  if (steps.length === 0) return null;
+  const done = steps.filter((step) => step.isDone).length;
+  return (
+    <div className="subtasks">
+      <p className="field-help">
+        {done} sur {steps.length} sous-tâches faites
+      </p>
+      <ul>
+        {steps.map((step) => (
+          <li key={step.id}>
+            <label className="check-label">
+              {/* Controlled by the snapshot: the box changes only when the core says so. */}
+              <input
+                type="checkbox"
+                checked={step.isDone}
+                disabled={busy}
+                onChange={(event) => onCheck(step.id, event.currentTarget.checked)}
+              />
+              <span className={step.isDone ? 'checked' : undefined}>{step.title}</span>
+            </label>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}

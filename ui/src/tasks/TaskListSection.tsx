@@ -1,0 +1,39 @@
+import { Fragment, type ReactNode } from 'react';
+import type { Task } from '../core/types';
+import type { ListView } from './tasksForView';
+
+const emptyTexts: Record<ListView, { heading: string; line: string }> = {
+  done: { heading: 'Les tâches terminées apparaîtront ici.', line: 'Tu peux les rouvrir si tu en as besoin.' },
+  upcoming: { heading: 'Aucune tâche à venir.', line: 'Ajoute une tâche quand tu le souhaites.' },
+  all: { heading: 'Ta liste est disponible.', line: 'Ajoute une tâche quand tu le souhaites.' },
+  today: { heading: 'Ta liste est disponible.', line: 'Ajoute une tâche quand tu le souhaites.' },
+};
+
+export interface TaskListSectionProps {
+  view: ListView;
+  // Accessible name of the section: the view's label.
+  label: string;
+  // The view's tasks as tasksForView gives them.
+  tasks: readonly Task[];
+  renderCard: (task: Task) => ReactNode;
+  // A task shown elsewhere on the page (the one just added); left out after the emptiness test.
+  hiddenTaskId?: string | null;
+}
+
+export function TaskListSection({ view, label, tasks, renderCard, hiddenTaskId = null }: TaskListSectionProps) {
+  const empty = emptyTexts[view];
+  return (
+    <section className="task-list" aria-label={label}>
+      {tasks.length === 0 ? (
+        <div className="empty-state">
+          <h2>{empty.heading}</h2>
+          <p>{empty.line}</p>
+        </div>
+      ) : (
+        tasks
+          .filter((task) => task.id !== hiddenTaskId)
+          .map((task) => <Fragment key={task.id}>{renderCard(task)}</Fragment>)
+      )}
+    </section>
+  );
+}
