@@ -1,0 +1,129 @@
+#include "lib/startup.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "persistence/store.hpp"
+#include "platform/main_window.hpp"
+#include "reminders/service.hpp"
+
+namespace vantoli {
+namespace {
+
+std::string system_error_text(const std::filesystem::path& path, int error) {
+  return path.string() + ": " + std::strerror(error);
+}
+
+} // namespace
+
+Status create_data_dir(const std::filesystem::path& dir) {
+  if (dir.empty()) {
+    return fail("the data folder is empty");
+  }
+  std::filesystem::path current;
+  for (const auto& part : dir.lexically_normal()) {
+    current /= part;
+    if (part.empty() || part == current.root_path()) {
+      continue;
+    }
+    if (::mkdir(current.c_str(), 0700) == 0) {
+      continue;
+    }
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    return fail(system_error_text(current, error == EEXIST ? ENOTDIR : error));
+  }
+  return {};
+}
+
+Status setup_app(Application& app, shell::Shell& shell) {
+  auto dir = shell.data_dir();
+  if (!dir) {
+    return fail(dir.error());
+  }
+  if (auto created = create_data_dir(*dir); !created) {
+    return created;
+  }
+  const auto database = *dir / kDatabaseFileName;
+  auto store = open_store(database);
+  if (!store) {
+    return fail(store.error());
+  }
+  if (auto marked = mark_resume(*store, app.now()); !marked) {
+    return fail(marked.error());
+  }
+
+  app.state = std::make_shared<AppState>(std::move(*store));
+  if (!shell.manage(app.state)) {
+    return fail("the application state is already registered");
+  }
+  app.desktop = std::make_unique<PlatformDesktop>(
+      shell, app.state, PlatformEnvironment{app.arguments, app.now, app.start_thread});
+  app.commands = std::make_unique<CommandRuntime>();
+  app.command_context =
+      std::make_unique<CommandContext>(CommandContext{app.desktop->app(), *app.commands});
+  app.ready.store(app.command_context.get());
+
+  PlatformDesktop& desktop = *app.desktop;
+  if (auto installed = install_platform(desktop, *dir); !installed) {
+    return installed;
+  }
+
+  auto applied = app.state->with_store([&desktop](Store& store) -> Status {
+    auto snapshot = load_snapshot(store);
+    if (!snapshot) {
+      return fail(snapshot.error());
+    }
+    desktop.sync_preferences(snapshot->preferences);
+    if (desktop.autostart_launch()) {
+      startup_nudge(desktop, *snapshot);
+    }
+    return {};
+  });
+  if (!applied) {
+    return fail(std::string(kRestartSetupText));
+  }
+  if (!*applied) {
+    return *applied;
+  }
+
+  if (!app.start_thread("vantoli-reminders",
+                        [&desktop] { reminder_service_loop(desktop.app()); })) {
+    return fail("the thread vantoli-reminders cannot be started");
+  }
+  return {};
+}
+
+bool handle_command(Application& app, shell::CommandCall call) {
+  CommandContext* context = app.ready.load();
+  if (context == nullptr) {
+    // The shell delivers no call before the setup step has finished.
+    std::fputs("vantoli: a command arrived before the application state existed\n", stderr);
+    std::abort();
+  }
+  return invoke_handler(*context, std::move(call));
+}
+
+void handle_second_instance(Application& app, const std::vector<std::string>& arguments,
+                            const std::string& working_directory) {
+  if (app.desktop && app.desktop->has_runtime()) {
+    on_second_instance(*app.desktop, arguments, working_directory);
+  }
+}
+
+std::string startup_failure_line(std::string_view reason) {
+  std::string line(kStartupFailedText);
+  line += ": ";
+  line += reason;
+  return line;
+}
+
+} // namespace vantoli
