@@ -38,6 +38,16 @@ std::optional<BannerCommand> BannerChannel::Receiver::receive() {
   return command;
 }
 
+std::optional<BannerCommand> BannerChannel::Receiver::try_receive() {
+  std::lock_guard guard(state_->mutex);
+  if (state_->queue.empty()) {
+    return std::nullopt;
+  }
+  BannerCommand command = std::move(state_->queue.front());
+  state_->queue.pop_front();
+  return command;
+}
+
 BannerSender::~BannerSender() {
   std::lock_guard guard(state_->mutex);
   state_->sender_alive = false;

@@ -89,6 +89,8 @@ public:
 
   // The next command; none once the channel is closed and drained.
   std::optional<BannerCommand> receive();
+  // The next command if one is waiting, without waiting for one.
+  std::optional<BannerCommand> try_receive();
 
 private:
   friend class BannerChannel;
