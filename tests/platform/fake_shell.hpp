@@ -365,6 +365,7 @@ public:
     }
     auto window = add_window(config.label, config.visible);
     window->theme = config.theme;
+    window->failing = built_window_failing;
     return std::shared_ptr<shell::Window>(window);
   }
 
@@ -410,6 +411,8 @@ public:
   bool with_desktop = true;
   std::set<std::string> fail_emit;
   bool fail_build = false;
+  // The requests a window built at run time refuses.
+  std::set<std::string> built_window_failing;
   bool fail_exit = false;
   std::optional<int> exit_code;
   std::optional<std::filesystem::path> resources;
