@@ -85,6 +85,24 @@ TEST_F(NativeAnswerTest, EachAnswerHasItsConfirmation) {
   EXPECT_EQ(answer_confirmation_label("anything"), "rappel fermé");
 }
 
+TEST_F(NativeAnswerTest, TheTrayGoesBackToIdleBetweenTheTwoEvents) {
+  shell::TraySpec tray;
+  tray.id = "vantoli-tray";
+  ASSERT_TRUE(shell.tray().build(std::move(tray)));
+  shell.log.clear();
+  handle_native_answer(*app, event_id, std::string("complete"));
+  std::vector<std::string> seen;
+  for (auto& entry : shell.log.entries()) {
+    if (entry.starts_with("emit") || entry.starts_with("tray.")) {
+      seen.push_back(entry);
+    }
+  }
+  EXPECT_THAT(seen,
+              ElementsAre("emit vantoli:changed null", "tray.icon 32x32", "tray.tooltip Vantoli",
+                          "emit vantoli:native-answer \"Réponse enregistrée depuis la "
+                          "notification : tâche terminée.\""));
+}
+
 TEST_F(NativeAnswerTest, OnSuccessTheDesktopIsBroughtInLineUnderTheLock) {
   auto reminder = shell.add_window("reminder");
   handle_native_answer(*app, event_id, std::string("still_on"));
