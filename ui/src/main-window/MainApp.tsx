@@ -13,7 +13,9 @@ import { FocusView } from '../focus/FocusView';
 import { TaskCard } from '../tasks/TaskCard';
 import { TaskListSection } from '../tasks/TaskListSection';
 import { tasksForView, type ListView } from '../tasks/tasksForView';
-import { DailyReview, SettingsView, WelcomeDialog, phraseOfDay } from './placeholders';
+import { DailyReview, phraseOfDay } from '../review';
+import { useWelcome } from '../welcome';
+import { SettingsView } from './placeholders';
 
 export type ViewId = 'now' | 'all' | 'today' | 'upcoming' | 'done' | 'review' | 'settings';
 
@@ -480,12 +482,6 @@ export function MainApp() {
     );
   };
 
-  const endOnboarding = (announcement: string) => {
-    const current = snapshotRef.current?.preferences;
-    if (!current) return;
-    void runAction(() => BackendApi.preferences({ ...current, onboardingDone: true }), announcement);
-  };
-
   const reminders = useReminderBanners({
     snapshot,
     busy,
@@ -498,6 +494,22 @@ export function MainApp() {
     showNow: () => showView('now'),
     focusHeading,
     announce: setAnnouncement,
+  });
+
+  const welcome = useWelcome({
+    snapshot,
+    snapshotRef,
+    busy,
+    errorMessage,
+    platform: data.platform,
+    notificationResult,
+    savePreferences: BackendApi.preferences,
+    runAction,
+    setPrivacyMode,
+    setNotificationsEnabled,
+    setAutostartEnabled,
+    showSettings: () => showView('settings'),
+    focusHeading,
   });
 
   const renderCard = (task: Task) => (
@@ -655,6 +667,7 @@ export function MainApp() {
             {data.announcement}
           </div>
           {data.nativeAnswer !== '' && <p className="native-answer">{data.nativeAnswer}</p>}
+          {welcome.panel}
           {errorMessage !== '' && <ErrorBanner message={errorMessage} onRefresh={refreshSnapshot} />}
           {data.loading && <p role="status">Ouverture de tes tâches…</p>}
           {!data.loading && !snapshot && (
@@ -712,7 +725,7 @@ export function MainApp() {
           }}
         />
       )}
-      {snapshot && !snapshot.preferences.onboardingDone && <WelcomeDialog onFinish={endOnboarding} />}
+      {welcome.dialog}
     </>
   );
 }
