@@ -15,7 +15,7 @@ import { TaskListSection } from '../tasks/TaskListSection';
 import { tasksForView, type ListView } from '../tasks/tasksForView';
 import { DailyReview, phraseOfDay } from '../review';
 import { useWelcome } from '../welcome';
-import { SettingsView } from './placeholders';
+import { SettingsView } from '../settings/SettingsView';
 
 export type ViewId = 'now' | 'all' | 'today' | 'upcoming' | 'done' | 'review' | 'settings';
 
@@ -689,8 +689,8 @@ export function MainApp() {
                     platform={data.platform}
                     now={now}
                     busy={busy}
-                    onSave={(next) => void runAction(() => BackendApi.preferences(next), 'Paramètres enregistrés.')}
-                    onApply={(next) => void runAction(() => BackendApi.preferences(next), 'Option appliquée.')}
+                    onSave={(next) => runAction(() => BackendApi.preferences(next), 'Paramètres enregistrés.')}
+                    onApply={(next) => runAction(() => BackendApi.preferences(next), 'Option appliquée.')}
                     onAutostart={setAutostartEnabled}
                     onNotifications={setNotificationsEnabled}
                     notificationResult={notificationResult}
