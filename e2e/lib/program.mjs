@@ -88,7 +88,8 @@ export class Program {
 
   async clearReceived(event) {
     await this.driver.executeScript(
-      "if (window.__e2eEvents) window.__e2eEvents[arguments[0]] = [];",
+      // Emptied in place: the listener holds this very array.
+      "const seen = window.__e2eEvents && window.__e2eEvents[arguments[0]]; if (seen) seen.length = 0;",
       event,
     );
   }
