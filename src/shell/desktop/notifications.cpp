@@ -42,6 +42,14 @@ struct LibnotifyNotifications::Impl {
   std::mutex listeners_mutex;
   std::vector<std::function<void()>> listeners;
 
+  std::promise<void> finished_promise;
+  std::shared_future<void> finished;
+
+  ~Impl() {
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+
   bool on_thread() const { return std::this_thread::get_id() == thread_id; }
 
   // Runs `task` on the notification thread and waits for it at most `wait`. With `drop_late`,
@@ -206,8 +214,9 @@ LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::chrono
   impl_->loop = g_main_loop_new(impl_->context, FALSE);
   std::promise<void> started;
   auto ready = started.get_future();
-  Impl* impl = impl_.get();
-  impl_->thread = std::thread([impl, &started] {
+  impl_->finished = impl_->finished_promise.get_future().share();
+  // The thread holds the state too: a thread stuck in a call to a hung server may outlive us.
+  impl_->thread = std::thread([impl = impl_, &started] {
     pthread_setname_np(pthread_self(), "vantoli-notify");
     g_main_context_push_thread_default(impl->context);
     impl->thread_id = std::this_thread::get_id();
@@ -221,15 +230,18 @@ LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::chrono
       impl->forget(impl->live.begin());
     }
     g_main_context_pop_thread_default(impl->context);
+    impl->finished_promise.set_value();
   });
   ready.wait();
 }
 
 LibnotifyNotifications::~LibnotifyNotifications() {
   g_main_loop_quit(impl_->loop);
-  impl_->thread.join();
-  g_main_loop_unref(impl_->loop);
-  g_main_context_unref(impl_->context);
+  if (impl_->finished.wait_for(impl_->wait) == std::future_status::ready) {
+    impl_->thread.join();
+  } else {
+    impl_->thread.detach();
+  }
 }
 
 std::expected<void, std::string> LibnotifyNotifications::show(NotificationRequest request) {
