@@ -24,10 +24,9 @@ after(async () => {
 // Runs the test host on the private display with a bus of its own (so it is the first
 // instance there) and resolves its report of the tray and the shortcut.
 async function startHost() {
-  const bus = await startBus();
+  const bus = await startBus(display.env);
   started.push(bus);
-  const env = { ...process.env, DISPLAY: display.display, DBUS_SESSION_BUS_ADDRESS: bus.address };
-  delete env.WEBKIT_INSPECTOR_SERVER;
+  const env = { ...display.env, DBUS_SESSION_BUS_ADDRESS: bus.address };
   const child = startGroup(hostBinary(), [], { env, stdio: ["ignore", "ignore", "pipe"] });
   started.push({ stop: () => stopGroup(child) });
   let text = "";
