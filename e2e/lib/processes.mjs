@@ -1,0 +1,98 @@
+// Processes started by the tests: each leads its own process group, which is recorded so that
+// e2e/run stops it even when a test process dies, and is stopped whole when the test ends.
+
+import { spawn, execFile } from "node:child_process";
+import { appendFileSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { within } from "./wait.mjs";
+
+const started = new Set();
+
+const groupsFile = () =>
+  process.env.VANTOLI_E2E_WORK ? join(process.env.VANTOLI_E2E_WORK, "groups") : null;
+
+function record(pid) {
+  started.add(pid);
+  if (groupsFile()) {
+    appendFileSync(groupsFile(), `${pid}\n`);
+  }
+}
+
+// A stopped group leaves the list, so its number is never signalled again once reused.
+function forget(pid) {
+  started.delete(pid);
+  if (groupsFile()) {
+    try {
+      const left = readFileSync(groupsFile(), "utf8")
+        .split("\n")
+        .filter((line) => line && line !== String(pid));
+      writeFileSync(groupsFile(), left.map((line) => `${line}\n`).join(""));
+    } catch {
+      // No list yet.
+    }
+  }
+}
+
+export function startGroup(command, args, options = {}) {
+  const child = spawn(command, args, { ...options, detached: true });
+  if (child.pid !== undefined) {
+    record(child.pid);
+  }
+  child.exited = new Promise((resolve) => {
+    child.once("exit", (code, signal) => resolve({ code, signal }));
+    child.once("error", (error) => resolve({ code: null, signal: null, error }));
+  });
+  return child;
+}
+
+// Sends TERM to the group, then KILL if it is still there after `grace` ms.
+export async function stopGroup(child, grace = 3000) {
+  if (!child || child.pid === undefined || !started.has(child.pid)) {
+    return;
+  }
+  const kill = (signal) => {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {
+      // Already gone.
+    }
+  };
+  kill("SIGTERM");
+  try {
+    await within(child.exited, grace, "process group to stop");
+  } catch {
+    kill("SIGKILL");
+  }
+  // Members that outlive the leader (WebKit's helpers) go too.
+  kill("SIGKILL");
+  forget(child.pid);
+}
+
+process.on("exit", () => {
+  for (const pid of started) {
+    try {
+      process.kill(-pid, "SIGKILL");
+    } catch {
+      // Already gone.
+    }
+  }
+});
+
+// Runs a command to its end within `timeout` ms; resolves { code, stdout, stderr }.
+export function run(command, args, { timeout = 10000, env } = {}) {
+  return new Promise((resolve) => {
+    execFile(
+      command,
+      args,
+      { timeout, env: env ?? process.env, killSignal: "SIGKILL", maxBuffer: 16 << 20 },
+      (error, stdout, stderr) => {
+        resolve({
+          code: error ? (typeof error.code === "number" ? error.code : null) : 0,
+          killed: Boolean(error?.killed),
+          stdout,
+          stderr,
+        });
+      },
+    );
+  });
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Which shell commands page script may call. The application's own commands are not
+// subject to it; a name starting with "plugin:" is a shell command.
+
+#include <string>
+#include <string_view>
+
+#include "shell/api/app_context.hpp"
+
+namespace vantoli::shell {
+
+inline constexpr std::string_view kListenCommand = "plugin:event|listen";
+inline constexpr std::string_view kUnlistenCommand = "plugin:event|unlisten";
+
+bool is_shell_command(std::string_view name);
+
+// True when the capability lets the window with this label call the shell command. Calls
+// from anything but the application's own pages never reach this check.
+bool permitted(const Capability& capability, std::string_view command, std::string_view window);
+
+std::string not_allowed_message(std::string_view command);
+std::string not_found_message(std::string_view command);
+
+} // namespace vantoli::shell

@@ -1,0 +1,222 @@
+#include "shell/core/bridge_protocol.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "shell/api/events.hpp"
+
+namespace vantoli::shell {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr auto kDump = json::error_handler_t::replace;
+
+std::expected<std::uint64_t, std::string> read_id(const json& value, const char* what) {
+  if (value.is_number_unsigned()) {
+    return value.get<std::uint64_t>();
+  }
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  if (value.is_number_float()) {
+    // Numbers from script are doubles; a whole, safe value is an id as well.
+    double d = value.get<double>();
+    if (d >= 0 && d <= 9007199254740991.0 && d == static_cast<double>(std::uint64_t(d))) {
+      return static_cast<std::uint64_t>(d);
+    }
+  }
+  return std::unexpected(std::string(what) + " must be a non-negative integer");
+}
+
+const json* object_of(const std::variant<json, Bytes>& arguments) {
+  const json* args = std::get_if<json>(&arguments);
+  return args != nullptr && args->is_object() ? args : nullptr;
+}
+
+std::expected<std::string, std::string> read_event_name(const json& args) {
+  auto it = args.find("event");
+  if (it == args.end() || !it->is_string()) {
+    return std::unexpected("missing event name");
+  }
+  auto name = it->get<std::string>();
+  if (!valid_event_name(name)) {
+    return std::unexpected("invalid event name " + json_string(name) +
+                           ": only letters, digits and the characters -, /, : and _ are allowed");
+  }
+  return name;
+}
+
+} // namespace
+
+std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text) {
+  json message = json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    return std::unexpected("malformed bridge message");
+  }
+  BridgeRequest request;
+  auto token = message.find("token");
+  auto id = message.find("id");
+  auto cmd = message.find("cmd");
+  if (token == message.end() || !token->is_string() || id == message.end() ||
+      cmd == message.end() || !cmd->is_string()) {
+    return std::unexpected("malformed bridge message");
+  }
+  auto read = read_id(*id, "id");
+  if (!read) {
+    return std::unexpected("malformed bridge message");
+  }
+  request.token = token->get<std::string>();
+  request.id = *read;
+  request.command = cmd->get<std::string>();
+  if (auto bytes = message.find("bytes"); bytes != message.end()) {
+    if (!bytes->is_string()) {
+      return std::unexpected("malformed bridge message");
+    }
+    auto decoded = decode_base64(bytes->get_ref<const std::string&>());
+    if (!decoded) {
+      return std::unexpected(decoded.error());
+    }
+    request.arguments = std::move(*decoded);
+  } else if (auto args = message.find("json"); args != message.end()) {
+    request.arguments = std::move(*args);
+  } else {
+    request.arguments = json::object();
+  }
+  return request;
+}
+
+std::expected<Bytes, std::string> decode_base64(std::string_view text) {
+  static constexpr auto kTable = [] {
+    std::array<int, 256> table{};
+    table.fill(-1);
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i) {
+      table[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
+    }
+    return table;
+  }();
+  if (text.size() % 4 != 0) {
+    return std::unexpected("malformed bytes payload");
+  }
+  Bytes out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    int v[4];
+    int padding = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = text[i + k];
+      if (c == '=' && i + 4 == text.size() && k >= 2) {
+        v[k] = 0;
+        ++padding;
+        continue;
+      }
+      if (padding > 0) {
+        return std::unexpected("malformed bytes payload");
+      }
+      v[k] = kTable[static_cast<unsigned char>(c)];
+      if (v[k] < 0) {
+        return std::unexpected("malformed bytes payload");
+      }
+    }
+    std::uint32_t triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    out.push_back(static_cast<std::uint8_t>(triple >> 16));
+    if (padding < 2) {
+      out.push_back(static_cast<std::uint8_t>(triple >> 8));
+    }
+    if (padding < 1) {
+      out.push_back(static_cast<std::uint8_t>(triple));
+    }
+  }
+  return out;
+}
+
+std::expected<ListenArgs, std::string>
+parse_listen_args(const std::variant<json, Bytes>& arguments) {
+  const json* args = object_of(arguments);
+  if (args == nullptr) {
+    return std::unexpected("listen expects an object with event, target and handler");
+  }
+  auto event = read_event_name(*args);
+  if (!event) {
+    return std::unexpected(event.error());
+  }
+  auto handler = args->find("handler");
+  if (handler == args->end()) {
+    return std::unexpected("missing handler");
+  }
+  auto id = read_id(*handler, "handler");
+  if (!id) {
+    return std::unexpected(id.error());
+  }
+  return ListenArgs{std::move(*event), *id};
+}
+
+std::expected<UnlistenArgs, std::string>
+parse_unlisten_args(const std::variant<json, Bytes>& arguments) {
+  const json* args = object_of(arguments);
+  if (args == nullptr) {
+    return std::unexpected("unlisten expects an object with event and eventId");
+  }
+  auto event = read_event_name(*args);
+  if (!event) {
+    return std::unexpected(event.error());
+  }
+  auto event_id = args->find("eventId");
+  if (event_id == args->end()) {
+    return std::unexpected("missing eventId");
+  }
+  auto id = read_id(*event_id, "eventId");
+  if (!id) {
+    return std::unexpected(id.error());
+  }
+  return UnlistenArgs{std::move(*event), *id};
+}
+
+std::uint64_t ListenerRegistry::add(const std::string& event, std::uint64_t handler,
+                                    std::string token) {
+  std::uint64_t id = next_id_++;
+  listeners_[event].push_back(Listener{id, handler, std::move(token)});
+  return id;
+}
+
+bool ListenerRegistry::remove(const std::string& event, std::uint64_t event_id) {
+  auto it = listeners_.find(event);
+  if (it == listeners_.end()) {
+    return false;
+  }
+  auto& list = it->second;
+  auto found = std::find_if(list.begin(), list.end(),
+                            [&](const Listener& l) { return l.event_id == event_id; });
+  if (found == list.end()) {
+    return false;
+  }
+  list.erase(found);
+  if (list.empty()) {
+    listeners_.erase(it);
+  }
+  return true;
+}
+
+std::vector<ListenerRegistry::Listener>
+ListenerRegistry::listeners_of(const std::string& event) const {
+  auto it = listeners_.find(event);
+  return it == listeners_.end() ? std::vector<Listener>{} : it->second;
+}
+
+std::string event_object_json(std::string_view event, std::uint64_t event_id, const json& payload) {
+  json object = json::object();
+  object["event"] = std::string(event);
+  object["id"] = event_id;
+  object["payload"] = payload;
+  return object.dump(-1, ' ', false, kDump);
+}
+
+std::string json_string(std::string_view text) {
+  return json(std::string(text)).dump(-1, ' ', false, kDump);
+}
+
+} // namespace vantoli::shell

@@ -1,0 +1,75 @@
+#pragma once
+
+// The messages between the page's bridge script and the shell. A call arrives as a JSON
+// text {"token", "id", "cmd", "json" | "bytes"}; answers and events go back to the page as
+// data, never as script source.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/api/command_call.hpp"
+
+namespace vantoli::shell {
+
+struct BridgeRequest {
+  // Random per page load: answers for an earlier page are ignored by the new one.
+  std::string token;
+  std::uint64_t id = 0;
+  std::string command;
+  std::variant<nlohmann::json, Bytes> arguments;
+};
+
+std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text);
+
+std::expected<Bytes, std::string> decode_base64(std::string_view text);
+
+struct ListenArgs {
+  std::string event;
+  std::uint64_t handler = 0;
+};
+struct UnlistenArgs {
+  std::string event;
+  std::uint64_t event_id = 0;
+};
+
+std::expected<ListenArgs, std::string>
+parse_listen_args(const std::variant<nlohmann::json, Bytes>& arguments);
+std::expected<UnlistenArgs, std::string>
+parse_unlisten_args(const std::variant<nlohmann::json, Bytes>& arguments);
+
+// The listeners of one web view.
+class ListenerRegistry {
+public:
+  struct Listener {
+    std::uint64_t event_id = 0;
+    std::uint64_t handler = 0;
+    std::string token;
+  };
+
+  // Returns the new listener's event id (never reused in this registry).
+  std::uint64_t add(const std::string& event, std::uint64_t handler, std::string token);
+  bool remove(const std::string& event, std::uint64_t event_id);
+  std::vector<Listener> listeners_of(const std::string& event) const;
+  // A new page starts with no listeners.
+  void clear() { listeners_.clear(); }
+
+private:
+  std::uint64_t next_id_ = 1;
+  std::map<std::string, std::vector<Listener>, std::less<>> listeners_;
+};
+
+// {"event": name, "id": event id, "payload": payload} as JSON text.
+std::string event_object_json(std::string_view event, std::uint64_t event_id,
+                              const nlohmann::json& payload);
+
+// A message as the JSON string a rejection carries.
+std::string json_string(std::string_view text);
+
+} // namespace vantoli::shell

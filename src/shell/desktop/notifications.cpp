@@ -1,0 +1,274 @@
+#include "shell/desktop/notifications.hpp"
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+#include <libnotify/notify.h>
+
+#include "shell/desktop/notification_rules.hpp"
+
+namespace vantoli::shell::desktop {
+
+struct LibnotifyNotifications::Impl {
+  struct Live {
+    NotifyNotification* notification = nullptr;
+    std::vector<NotificationButton> buttons;
+    std::function<void(std::optional<std::string>)> on_activated;
+    std::function<void(CloseReason)> on_closed;
+  };
+
+  struct ActionData {
+    Impl* impl;
+    std::uint64_t serial;
+  };
+
+  std::string app_name;
+  std::chrono::milliseconds wait;
+  GMainContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  std::thread thread;
+  std::thread::id thread_id;
+
+  // Touched on the notification thread only.
+  std::map<std::uint64_t, Live> live;
+  std::uint64_t next_serial = 1;
+  std::optional<bool> body_markup;
+
+  std::mutex listeners_mutex;
+  std::vector<std::function<void()>> listeners;
+
+  std::promise<void> finished_promise;
+  std::shared_future<void> finished;
+
+  ~Impl() {
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+
+  bool on_thread() const { return std::this_thread::get_id() == thread_id; }
+
+  // Runs `task` on the notification thread and waits for it at most `wait`. With `drop_late`,
+  // a task whose caller stopped waiting is dropped unrun: a notification shown long after its
+  // caller was told it failed would be a surprise.
+  template <class T> std::optional<T> run(std::function<T()> task, bool drop_late) {
+    if (on_thread()) {
+      return task();
+    }
+    auto promise = std::make_shared<std::promise<T>>();
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    auto future = promise->get_future();
+    auto* job = new std::function<void()>([promise, abandoned, drop_late, task = std::move(task)] {
+      if (!drop_late || !abandoned->load()) {
+        promise->set_value(task());
+      }
+    });
+    g_main_context_invoke_full(
+        context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    if (future.wait_for(wait) != std::future_status::ready) {
+      abandoned->store(true);
+      return std::nullopt;
+    }
+    try {
+      return future.get();
+    } catch (const std::future_error&) {
+      // The thread stopped before running the task.
+      return std::nullopt;
+    }
+  }
+
+  bool server_reads_body_markup() {
+    if (!body_markup) {
+      GList* caps = notify_get_server_caps();
+      if (caps == nullptr) {
+        return false;
+      }
+      bool markup = false;
+      for (GList* c = caps; c != nullptr; c = c->next) {
+        markup = markup || g_strcmp0(static_cast<const char*>(c->data), "body-markup") == 0;
+      }
+      g_list_free_full(caps, g_free);
+      body_markup = markup;
+    }
+    return *body_markup;
+  }
+
+  static void on_action(NotifyNotification*, char* key, gpointer data) {
+    auto* action = static_cast<ActionData*>(data);
+    action->impl->action_invoked(action->serial, key != nullptr ? key : "");
+  }
+
+  static void on_closed_signal(NotifyNotification* notification, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    auto serial = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(notification), "vantoli-serial"));
+    impl->closed(serial, close_reason_from_code(static_cast<std::uint32_t>(
+                             notify_notification_get_closed_reason(notification))));
+  }
+
+  void action_invoked(std::uint64_t serial, std::string_view key) {
+    auto it = live.find(serial);
+    if (it == live.end()) {
+      return;
+    }
+    auto action = accepted_action(key, it->second.buttons);
+    if (!action) {
+      return;
+    }
+    // Copied: the handler may close notifications and so drop this entry.
+    auto handler = it->second.on_activated;
+    if (handler) {
+      handler(std::move(*action));
+      return;
+    }
+    std::vector<std::function<void()>> copy;
+    {
+      std::lock_guard lock(listeners_mutex);
+      copy = listeners;
+    }
+    for (auto& listener : copy) {
+      listener();
+    }
+  }
+
+  void closed(std::uint64_t serial, CloseReason reason) {
+    auto it = live.find(serial);
+    if (it == live.end()) {
+      return;
+    }
+    auto handler = std::move(it->second.on_closed);
+    forget(it);
+    if (handler) {
+      handler(reason);
+    }
+  }
+
+  void forget(std::map<std::uint64_t, Live>::iterator it) {
+    NotifyNotification* notification = it->second.notification;
+    live.erase(it);
+    g_signal_handlers_disconnect_by_data(notification, this);
+    g_object_unref(notification);
+  }
+
+  std::expected<void, std::string> show_now(NotificationRequest request) {
+    auto wire = wire_notification(request, server_reads_body_markup());
+    if (!wire) {
+      return std::unexpected<std::string>(wire.error());
+    }
+    NotifyNotification* notification =
+        notify_notification_new(wire->summary.c_str(), wire->body.c_str(),
+                                wire->icon.empty() ? nullptr : wire->icon.c_str());
+    notify_notification_set_urgency(notification, static_cast<NotifyUrgency>(wire->urgency));
+    notify_notification_set_timeout(notification, wire->expire_timeout_ms);
+    std::uint64_t serial = next_serial++;
+    g_object_set_data(G_OBJECT(notification), "vantoli-serial", GSIZE_TO_POINTER(serial));
+    for (const auto& [key, label] : wire->actions) {
+      notify_notification_add_action(notification, key.c_str(), label.c_str(), &Impl::on_action,
+                                     new ActionData{this, serial},
+                                     [](gpointer data) { delete static_cast<ActionData*>(data); });
+    }
+    Live entry;
+    entry.notification = notification;
+    entry.buttons = std::move(request.buttons);
+    entry.on_activated = std::move(request.on_activated);
+    entry.on_closed = std::move(request.on_closed);
+    g_signal_connect(notification, "closed", G_CALLBACK(&Impl::on_closed_signal), this);
+    GError* error = nullptr;
+    if (!notify_notification_show(notification, &error)) {
+      std::string text = error != nullptr ? error->message : "the notification was not shown";
+      g_clear_error(&error);
+      g_signal_handlers_disconnect_by_data(notification, this);
+      g_object_unref(notification);
+      // The server may have gone; ask it again next time.
+      body_markup.reset();
+      return std::unexpected<std::string>("notification failed: " + text);
+    }
+    live.emplace(serial, std::move(entry));
+    return {};
+  }
+
+  void close_all_now() {
+    while (!live.empty()) {
+      auto it = live.begin();
+      GError* error = nullptr;
+      notify_notification_close(it->second.notification, &error);
+      g_clear_error(&error);
+      forget(it);
+    }
+  }
+};
+
+LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::chrono::milliseconds wait)
+    : impl_(std::make_shared<Impl>()) {
+  impl_->app_name = std::move(app_name);
+  impl_->wait = wait;
+  impl_->context = g_main_context_new();
+  impl_->loop = g_main_loop_new(impl_->context, FALSE);
+  std::promise<void> started;
+  auto ready = started.get_future();
+  impl_->finished = impl_->finished_promise.get_future().share();
+  // The thread holds the state too: a thread stuck in a call to a hung server may outlive us.
+  impl_->thread = std::thread([impl = impl_, &started] {
+    pthread_setname_np(pthread_self(), "vantoli-notify");
+    g_main_context_push_thread_default(impl->context);
+    impl->thread_id = std::this_thread::get_id();
+    if (!notify_is_initted()) {
+      notify_init(impl->app_name.c_str());
+    }
+    started.set_value();
+    g_main_loop_run(impl->loop);
+    // Left on screen: closing them could wait on a hung server.
+    while (!impl->live.empty()) {
+      impl->forget(impl->live.begin());
+    }
+    g_main_context_pop_thread_default(impl->context);
+    impl->finished_promise.set_value();
+  });
+  ready.wait();
+}
+
+LibnotifyNotifications::~LibnotifyNotifications() {
+  g_main_loop_quit(impl_->loop);
+  if (impl_->finished.wait_for(impl_->wait) == std::future_status::ready) {
+    impl_->thread.join();
+  } else {
+    impl_->thread.detach();
+  }
+}
+
+std::expected<void, std::string> LibnotifyNotifications::show(NotificationRequest request) {
+  auto result = impl_->run<std::expected<void, std::string>>(
+      [impl = impl_.get(), request = std::move(request)]() mutable {
+        return impl->show_now(std::move(request));
+      },
+      true);
+  if (!result) {
+    return std::unexpected<std::string>("the notification server did not answer in time");
+  }
+  return *result;
+}
+
+void LibnotifyNotifications::close_all() {
+  // Carried out even when late: what it removes should not stay on screen.
+  impl_->run<bool>(
+      [impl = impl_.get()] {
+        impl->close_all_now();
+        return true;
+      },
+      false);
+}
+
+void LibnotifyNotifications::add_activation_listener(std::function<void()> listener) {
+  std::lock_guard lock(impl_->listeners_mutex);
+  impl_->listeners.push_back(std::move(listener));
+}
+
+} // namespace vantoli::shell::desktop

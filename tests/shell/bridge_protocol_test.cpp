@@ -1,0 +1,147 @@
+#include "shell/core/bridge_protocol.hpp"
+
+#include "shell/api/events.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vantoli::shell {
+namespace {
+
+using nlohmann::json;
+
+TEST(BridgeRequest, JsonArgumentsAreCarriedAsSent) {
+  auto request = parse_bridge_request(
+      R"({"token":"ab12","id":7,"cmd":"create_task","json":{"input":{"title":"Écrire"}}})");
+  ASSERT_TRUE(request.has_value()) << request.error();
+  EXPECT_EQ(request->token, "ab12");
+  EXPECT_EQ(request->id, 7u);
+  EXPECT_EQ(request->command, "create_task");
+  ASSERT_TRUE(std::holds_alternative<json>(request->arguments));
+  EXPECT_EQ(std::get<json>(request->arguments)["input"]["title"], "Écrire");
+}
+
+TEST(BridgeRequest, MissingArgumentsAreAnEmptyObjectAndOtherValuesStay) {
+  auto none = parse_bridge_request(R"({"token":"t","id":1,"cmd":"get_snapshot"})");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(std::get<json>(none->arguments), json::object());
+  auto null_args = parse_bridge_request(R"({"token":"t","id":1,"cmd":"x","json":null})");
+  ASSERT_TRUE(null_args.has_value());
+  EXPECT_TRUE(std::get<json>(null_args->arguments).is_null());
+}
+
+TEST(BridgeRequest, BytesPayloadIsDecoded) {
+  auto request = parse_bridge_request(R"({"token":"t","id":2.0,"cmd":"x","bytes":"AAH/gA=="})");
+  ASSERT_TRUE(request.has_value()) << request.error();
+  EXPECT_EQ(request->id, 2u);
+  EXPECT_EQ(std::get<Bytes>(request->arguments), (Bytes{0x00, 0x01, 0xff, 0x80}));
+}
+
+TEST(BridgeRequest, MalformedMessagesAreRefused) {
+  for (const char* text : {
+           "",
+           "not json",
+           "[]",
+           R"({"id":1,"cmd":"x"})",
+           R"({"token":"t","cmd":"x"})",
+           R"({"token":"t","id":1})",
+           R"({"token":"t","id":-1,"cmd":"x"})",
+           R"({"token":"t","id":1.5,"cmd":"x"})",
+           R"({"token":"t","id":"1","cmd":"x"})",
+           R"({"token":1,"id":1,"cmd":"x"})",
+           R"({"token":"t","id":1,"cmd":5})",
+           R"({"token":"t","id":1,"cmd":"x","bytes":"abc"})",
+           R"({"token":"t","id":1,"cmd":"x","bytes":12})",
+       }) {
+    EXPECT_FALSE(parse_bridge_request(text).has_value()) << text;
+  }
+}
+
+TEST(Base64, DecodesPaddingAndRefusesStrayCharacters) {
+  EXPECT_EQ(decode_base64("").value(), Bytes{});
+  EXPECT_EQ(decode_base64("YQ==").value(), (Bytes{'a'}));
+  EXPECT_EQ(decode_base64("YWI=").value(), (Bytes{'a', 'b'}));
+  EXPECT_EQ(decode_base64("YWJj").value(), (Bytes{'a', 'b', 'c'}));
+  EXPECT_EQ(decode_base64("+/+/").value(), (Bytes{0xfb, 0xff, 0xbf}));
+  for (const char* bad : {"Y", "YQ=", "Y===", "YQ==YQ==", "YQ=a", "Y!==", "YW J"}) {
+    EXPECT_FALSE(decode_base64(bad).has_value()) << bad;
+  }
+}
+
+TEST(ListenArgs, EventNameAndHandlerAreRequired) {
+  auto ok = parse_listen_args(
+      json{{"event", "vantoli:changed"}, {"target", {{"kind", "Any"}}}, {"handler", 3}});
+  ASSERT_TRUE(ok.has_value()) << ok.error();
+  EXPECT_EQ(ok->event, "vantoli:changed");
+  EXPECT_EQ(ok->handler, 3u);
+
+  EXPECT_FALSE(parse_listen_args(json{{"handler", 3}}).has_value());
+  EXPECT_FALSE(parse_listen_args(json{{"event", "vantoli:changed"}}).has_value());
+  EXPECT_FALSE(parse_listen_args(json{{"event", "a b"}, {"handler", 3}}).has_value());
+  EXPECT_FALSE(parse_listen_args(json{{"event", ""}, {"handler", 3}}).has_value());
+  EXPECT_FALSE(parse_listen_args(json{{"event", "x"}, {"handler", -3}}).has_value());
+  EXPECT_FALSE(parse_listen_args(json::array()).has_value());
+  EXPECT_FALSE(parse_listen_args(Bytes{1, 2}).has_value());
+}
+
+TEST(UnlistenArgs, EventNameAndEventIdAreRequired) {
+  auto ok = parse_unlisten_args(json{{"event", "vantoli:reminder"}, {"eventId", 12}});
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->event_id, 12u);
+  EXPECT_FALSE(parse_unlisten_args(json{{"event", "vantoli:reminder"}}).has_value());
+  EXPECT_FALSE(parse_unlisten_args(json{{"eventId", 12}}).has_value());
+  EXPECT_FALSE(parse_unlisten_args(json{{"event", "x"}, {"eventId", "12"}}).has_value());
+}
+
+TEST(ListenerRegistry, IdsAreNeverReusedAndRemovalIsPerEvent) {
+  ListenerRegistry registry;
+  auto a = registry.add("vantoli:changed", 1, "t1");
+  auto b = registry.add("vantoli:changed", 2, "t1");
+  auto c = registry.add("vantoli:reminder", 3, "t1");
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  EXPECT_EQ(registry.listeners_of("vantoli:changed").size(), 2u);
+
+  EXPECT_FALSE(registry.remove("vantoli:reminder", a)); // another event's id
+  EXPECT_TRUE(registry.remove("vantoli:changed", a));
+  EXPECT_FALSE(registry.remove("vantoli:changed", a));
+  auto left = registry.listeners_of("vantoli:changed");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].handler, 2u);
+
+  registry.clear();
+  EXPECT_TRUE(registry.listeners_of("vantoli:changed").empty());
+  auto d = registry.add("vantoli:changed", 1, "t2");
+  EXPECT_GT(d, c);
+}
+
+TEST(EventObject, CarriesNameIdAndParsedPayload) {
+  EXPECT_EQ(event_object_json("vantoli:changed", 4, json()),
+            R"({"event":"vantoli:changed","id":4,"payload":null})");
+  EXPECT_EQ(event_object_json("vantoli:native-answer", 9, json("Réponse « ok »")),
+            R"({"event":"vantoli:native-answer","id":9,"payload":"Réponse « ok »"})");
+}
+
+TEST(JsonString, QuotesAndEscapes) {
+  EXPECT_EQ(json_string("Command x not found"), R"("Command x not found")");
+  EXPECT_EQ(json_string("a\"b\\c\n"), R"("a\"b\\c\n")");
+  // Invalid UTF-8 never breaks the answer.
+  EXPECT_NO_THROW(json_string(std::string("\xff\xfe")));
+}
+
+} // namespace
+} // namespace vantoli::shell
+
+namespace vantoli::shell {
+namespace {
+
+TEST(EventName, LettersDigitsAndFourPunctuationMarks) {
+  for (const char* good : {"vantoli:changed", "vantoli:tray-unavailable", "a/b_c", "X9", "-"}) {
+    EXPECT_TRUE(valid_event_name(good)) << good;
+  }
+  for (const char* bad : {"", "a b", "vantoli.changed", "é", "a|b", "a\nb", "a*"}) {
+    EXPECT_FALSE(valid_event_name(bad)) << bad;
+  }
+}
+
+} // namespace
+} // namespace vantoli::shell
