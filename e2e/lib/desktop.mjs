@@ -48,7 +48,7 @@ export async function isViewable(window) {
 }
 
 export async function click(x, y, button = 1) {
-  await xdotool("mousemove", "--sync", Math.round(x), Math.round(y));
+  await xdotool("mousemove", Math.round(x), Math.round(y));
   await xdotool("click", button);
 }
 

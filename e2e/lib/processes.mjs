@@ -2,16 +2,34 @@
 // e2e/run stops it even when a test process dies, and is stopped whole when the test ends.
 
 import { spawn, execFile } from "node:child_process";
-import { appendFileSync } from "node:fs";
+import { appendFileSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { within } from "./wait.mjs";
 
 const started = new Set();
 
+const groupsFile = () =>
+  process.env.VANTOLI_E2E_WORK ? join(process.env.VANTOLI_E2E_WORK, "groups") : null;
+
 function record(pid) {
   started.add(pid);
-  if (process.env.VANTOLI_E2E_WORK) {
-    appendFileSync(join(process.env.VANTOLI_E2E_WORK, "groups"), `${pid}\n`);
+  if (groupsFile()) {
+    appendFileSync(groupsFile(), `${pid}\n`);
+  }
+}
+
+// A stopped group leaves the list, so its number is never signalled again once reused.
+function forget(pid) {
+  started.delete(pid);
+  if (groupsFile()) {
+    try {
+      const left = readFileSync(groupsFile(), "utf8")
+        .split("\n")
+        .filter((line) => line && line !== String(pid));
+      writeFileSync(groupsFile(), left.map((line) => `${line}\n`).join(""));
+    } catch {
+      // No list yet.
+    }
   }
 }
 
@@ -47,7 +65,7 @@ export async function stopGroup(child, grace = 3000) {
   }
   // Members that outlive the leader (WebKit's helpers) go too.
   kill("SIGKILL");
-  started.delete(child.pid);
+  forget(child.pid);
 }
 
 process.on("exit", () => {

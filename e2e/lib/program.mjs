@@ -7,7 +7,10 @@ import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 import { startGroup, stopGroup } from "./processes.mjs";
 import { sleep, waitFor, within } from "./wait.mjs";
 
+// The test host: the real shell with a small command set of its own (tests/shell/host).
 export const hostBinary = () => process.env.VANTOLI_E2E_HOST;
+// The program itself, or undefined while it is not built.
+export const programBinary = () => process.env.VANTOLI_E2E_PROGRAM;
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -88,7 +91,8 @@ export class Program {
 
   async clearReceived(event) {
     await this.driver.executeScript(
-      "if (window.__e2eEvents) window.__e2eEvents[arguments[0]] = [];",
+      // Emptied in place: the listener holds this very array.
+      "const seen = window.__e2eEvents && window.__e2eEvents[arguments[0]]; if (seen) seen.length = 0;",
       event,
     );
   }

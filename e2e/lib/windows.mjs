@@ -10,13 +10,12 @@ export const appClass = "^org\\.vantoli\\.Vantoli$";
 export async function programWindow(title, { timeout = 10000 } = {}) {
   return waitFor(
     async () => {
-      const found = await run(
-        "xdotool",
-        ["search", "--all", "--onlyvisible", "--classname", appClass, "--name", `^${title}$`],
-        { timeout: 10000 },
-      );
+      const found = await run("xdotool", ["search", "--onlyvisible", "--classname", appClass], {
+        timeout: 10000,
+      });
       for (const id of found.stdout.split("\n").filter(Boolean)) {
-        if (await isViewable(id)) {
+        const name = await run("xdotool", ["getwindowname", id], { timeout: 10000 });
+        if (name.stdout.replace(/\n$/, "") === title && (await isViewable(id))) {
           return id;
         }
       }

@@ -17,6 +17,10 @@ import {
   xdotool,
 } from "../lib/desktop.mjs";
 import { sleep, waitFor } from "../lib/wait.mjs";
+import { monitorNotifications } from "../lib/bus.mjs";
+
+// The program's name on the accessibility bus.
+const programApp = "org.vantoli.Vantoli";
 
 const Click = 0;
 const DoubleClick = 1;
@@ -79,14 +83,19 @@ test("a right click opens the menu, whose items answer with their identifiers", 
   const icon = await trayIcon();
   await program.clearReceived("host:tray-click");
   await clickWindow(icon, 3);
-  const item = await waitForAccessible("Vantoli", { role: "menu item", name: "Créer une tâche" });
-  const all = (await accessibles("Vantoli")).filter((e) => e.role === "menu item" && e.showing);
+  const item = await waitForAccessible(programApp, { role: "menu item", name: "Créer une tâche" });
+  const all = (await accessibles(programApp)).filter((e) => e.role === "menu item" && e.showing);
   assert.deepEqual(
     all.map((e) => e.name),
     ["Afficher Vantoli", "Créer une tâche", "Quitter Vantoli"],
   );
   await clickAccessible(item);
   const [chosen] = await program.waitForEvents("host:tray-menu");
+  // The menu closed with the choice: the keyboard is free for the shortcut.
+  await waitFor(
+    async () => !(await accessibles(programApp)).some((e) => e.role === "menu item" && e.showing),
+    { what: "the menu to close" },
+  );
   assert.equal(chosen.payload, "vantoli-add");
   const clicks = await program.received("host:tray-click");
   assert.deepEqual(clicks[0].payload, { kind: Click, button: Right, state: Down });
@@ -125,8 +134,12 @@ async function showAnswerNotification(extra = {}) {
     buttons: answerButtons,
     ...extra,
   });
-  return waitForAccessible(notificationApp, { role: "push button", name: "Pause" });
+  return waitForAccessible(notificationApp, { role: "push button", name: "Pause", showing: true });
 }
+
+// The notification server's close button of the bubble on screen (the one without a name).
+const closeButton = () =>
+  waitForAccessible(notificationApp, { role: "push button", name: "", showing: true });
 
 test("a notification shows its texts as they are and three answer buttons", async () => {
   await showAnswerNotification();
@@ -144,7 +157,8 @@ test("a notification shows its texts as they are and three answer buttons", asyn
     buttons.map((e) => e.name),
     ["Toujours dessus", "Pause", "Terminée"],
   );
-  await program.call("close_notifications");
+  await clickAccessible(await closeButton());
+  await program.waitForEvents("host:notification-closed");
 });
 
 test("clicking an answer button gives its action, then a close by the user", async () => {
@@ -168,29 +182,46 @@ test("clicking the body is an activation without an answer", async () => {
 });
 
 test("the close button is a dismissal by the user, with no answer", async () => {
-  await showAnswerNotification({ keep: true });
-  // The close button is the one without a name.
-  const close = await waitForAccessible(notificationApp, { role: "push button", name: "" });
-  await clickAccessible(close);
+  await showAnswerNotification();
+  await clickAccessible(await closeButton());
   const [closed] = await program.waitForEvents("host:notification-closed");
   assert.equal(closed.payload, 2);
   assert.deepEqual(await program.received("host:notification-activated"), []);
 });
 
-test("closing every notification of the program removes them silently", async () => {
-  await showAnswerNotification({ keep: true });
-  await program.call("notify", { title: "Vantoli", body: "Rien en cours" });
-  await waitForAccessible(notificationApp, { role: "label", name: "Rien en cours" });
-  await program.call("close_notifications");
-  await waitFor(
-    async () =>
-      !(await accessibles(notificationApp)).some(
-        (e) => e.showing && e.role === "label" && /Tom & <Jerry>|Rien en cours/.test(e.name),
-      ),
-    { what: "the notifications to go" },
-  );
-  await sleep(300);
-  assert.deepEqual(await program.received("host:notification-closed"), []);
+test("keep asks for a critical notification that never expires", async () => {
+  const monitor = await monitorNotifications();
+  try {
+    await showAnswerNotification({ keep: true, title: "Vantoli — à garder" });
+    const [call] = monitor.notifyCalls('"Vantoli — à garder"');
+    assert.ok(call, "no Notify call seen");
+    assert.match(call, /string "urgency"\s+variant\s+byte 2/);
+    assert.match(call, /\s+int32 0\s*$/);
+    await clickAccessible(await closeButton());
+    await program.waitForEvents("host:notification-closed");
+  } finally {
+    await monitor.stop();
+  }
+});
+
+// Last of the notification tests: this notification server leaves a bubble closed by its
+// program on screen and queues later ones behind it, so what the program did is read on the bus.
+test("closing every notification of the program closes them without an answer", async () => {
+  const monitor = await monitorNotifications();
+  try {
+    await showAnswerNotification({ keep: true });
+    await program.call("close_notifications");
+    const closed = await waitFor(
+      () => monitor.closedSignals().find((s) => s.reason === 3),
+      { what: "the server to report a close by the program" },
+    );
+    assert.equal(closed.reason, 3);
+    await sleep(300);
+    assert.deepEqual(await program.received("host:notification-closed"), []);
+    assert.deepEqual(await program.received("host:notification-activated"), []);
+  } finally {
+    await monitor.stop();
+  }
 });
 
 test("start at login is switched on and off through the autostart entry", async () => {

@@ -37,7 +37,8 @@ TEST(NotificationWire, OffersTheBodyClickThenTheButtonsInOrder) {
   auto wire = wire_notification(answer_request(), true);
   ASSERT_TRUE(wire);
   using Action = std::pair<std::string, std::string>;
-  EXPECT_EQ(wire->actions, (std::vector<Action>{{"default", ""},
+  // The body click's action carries the title as its label: servers want one, none draws it.
+  EXPECT_EQ(wire->actions, (std::vector<Action>{{"default", "Vantoli — <Tom & Jerry>"},
                                                 {"still_on", "Toujours dessus"},
                                                 {"pause", "Pause"},
                                                 {"complete", "Terminée"}}));

@@ -47,9 +47,12 @@ TEST(TrayIconPng, AnOpaqueImageGainsAnAlphaChannel) {
   auto icon = decode_png_icon(png_of(pixbuf));
   g_object_unref(pixbuf);
   ASSERT_TRUE(icon);
-  std::vector<std::uint8_t> expected;
-  for (int i = 0; i < 6; ++i) {
-    expected.insert(expected.end(), {0x10, 0x20, 0x30, 0xff});
+  std::vector<std::uint8_t> expected(6 * 4);
+  for (std::size_t i = 0; i < expected.size(); i += 4) {
+    expected[i] = 0x10;
+    expected[i + 1] = 0x20;
+    expected[i + 2] = 0x30;
+    expected[i + 3] = 0xff;
   }
   EXPECT_EQ(icon->rgba, expected);
 }

@@ -132,8 +132,9 @@ public:
   // the facility's own callback thread, possibly while another call is in progress.
   virtual std::expected<void, std::string> show(NotificationRequest request) = 0;
 
-  // Any thread: closes every notification this process still shows. Failures are ignored;
-  // waits a short bounded time.
+  // Any thread: closes every notification this process still shows; their handlers are not
+  // called any more, so no answer from an older notification arrives after this. Failures are
+  // ignored; waits a short bounded time.
   virtual void close_all() = 0;
 
   // Called when a notification shown without an on_activated handler is clicked.

@@ -1,5 +1,6 @@
 #include "shell/desktop/notifications.hpp"
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
@@ -41,17 +42,31 @@ struct LibnotifyNotifications::Impl {
   std::mutex listeners_mutex;
   std::vector<std::function<void()>> listeners;
 
+  std::promise<void> finished_promise;
+  std::shared_future<void> finished;
+
+  ~Impl() {
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+
   bool on_thread() const { return std::this_thread::get_id() == thread_id; }
 
-  // Runs `task` on the notification thread and waits for it at most `wait`.
-  template <class T> std::optional<T> run(std::function<T()> task) {
+  // Runs `task` on the notification thread and waits for it at most `wait`. With `drop_late`,
+  // a task whose caller stopped waiting is dropped unrun: a notification shown long after its
+  // caller was told it failed would be a surprise.
+  template <class T> std::optional<T> run(std::function<T()> task, bool drop_late) {
     if (on_thread()) {
       return task();
     }
     auto promise = std::make_shared<std::promise<T>>();
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
     auto future = promise->get_future();
-    auto* job = new std::function<void()>(
-        [promise, task = std::move(task)] { promise->set_value(task()); });
+    auto* job = new std::function<void()>([promise, abandoned, drop_late, task = std::move(task)] {
+      if (!drop_late || !abandoned->load()) {
+        promise->set_value(task());
+      }
+    });
     g_main_context_invoke_full(
         context, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
@@ -60,6 +75,7 @@ struct LibnotifyNotifications::Impl {
         },
         job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     if (future.wait_for(wait) != std::future_status::ready) {
+      abandoned->store(true);
       return std::nullopt;
     }
     try {
@@ -198,8 +214,9 @@ LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::chrono
   impl_->loop = g_main_loop_new(impl_->context, FALSE);
   std::promise<void> started;
   auto ready = started.get_future();
-  Impl* impl = impl_.get();
-  impl_->thread = std::thread([impl, &started] {
+  impl_->finished = impl_->finished_promise.get_future().share();
+  // The thread holds the state too: a thread stuck in a call to a hung server may outlive us.
+  impl_->thread = std::thread([impl = impl_, &started] {
     pthread_setname_np(pthread_self(), "vantoli-notify");
     g_main_context_push_thread_default(impl->context);
     impl->thread_id = std::this_thread::get_id();
@@ -213,22 +230,26 @@ LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::chrono
       impl->forget(impl->live.begin());
     }
     g_main_context_pop_thread_default(impl->context);
+    impl->finished_promise.set_value();
   });
   ready.wait();
 }
 
 LibnotifyNotifications::~LibnotifyNotifications() {
   g_main_loop_quit(impl_->loop);
-  impl_->thread.join();
-  g_main_loop_unref(impl_->loop);
-  g_main_context_unref(impl_->context);
+  if (impl_->finished.wait_for(impl_->wait) == std::future_status::ready) {
+    impl_->thread.join();
+  } else {
+    impl_->thread.detach();
+  }
 }
 
 std::expected<void, std::string> LibnotifyNotifications::show(NotificationRequest request) {
   auto result = impl_->run<std::expected<void, std::string>>(
       [impl = impl_.get(), request = std::move(request)]() mutable {
         return impl->show_now(std::move(request));
-      });
+      },
+      true);
   if (!result) {
     return std::unexpected<std::string>("the notification server did not answer in time");
   }
@@ -236,10 +257,13 @@ std::expected<void, std::string> LibnotifyNotifications::show(NotificationReques
 }
 
 void LibnotifyNotifications::close_all() {
-  impl_->run<bool>([impl = impl_.get()] {
-    impl->close_all_now();
-    return true;
-  });
+  // Carried out even when late: what it removes should not stay on screen.
+  impl_->run<bool>(
+      [impl = impl_.get()] {
+        impl->close_all_now();
+        return true;
+      },
+      false);
 }
 
 void LibnotifyNotifications::add_activation_listener(std::function<void()> listener) {

@@ -15,7 +15,7 @@ namespace vantoli::shell::desktop {
 class LibnotifyNotifications final : public NotificationFacility {
 public:
   explicit LibnotifyNotifications(std::string app_name,
-                                  std::chrono::milliseconds wait = std::chrono::seconds(3));
+                                  std::chrono::milliseconds wait = std::chrono::seconds(2));
   ~LibnotifyNotifications() override;
 
   LibnotifyNotifications(const LibnotifyNotifications&) = delete;

@@ -1,6 +1,8 @@
 #pragma once
 
-// The tray icon and its menu: a GtkStatusIcon in the XEmbed notification area.
+// The tray icon and its menu: a GtkStatusIcon in the XEmbed notification area. It reports
+// presses, releases and double clicks; the notification area tells nothing of the pointer's
+// enter, move and leave.
 
 #include <map>
 #include <memory>

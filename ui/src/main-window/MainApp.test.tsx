@@ -457,10 +457,10 @@ describe('core events', () => {
   it('shows a native answer under the heading and announces it', async () => {
     const { shell, user } = await start();
     act(() => shell.emit('vantoli:native-answer', 'Rappel décalé de 20 minutes.'));
-    expect(document.querySelector('.native-answer')).toHaveTextContent('Rappel décalé de 20 minutes.');
+    expect(document.querySelector('p.native-answer')).toHaveTextContent('Rappel décalé de 20 minutes.');
     expect(announcement()).toBe('Rappel décalé de 20 minutes.');
     await user.click(screen.getByRole('button', { name: /Aujourd’hui/ }));
-    expect(document.querySelector('.native-answer')).toBeNull();
+    expect(document.querySelector('p.native-answer')).toBeNull();
   });
 
   it('shows a service or platform error and reads the platform status again', async () => {

@@ -13,7 +13,9 @@ import { FocusView } from '../focus/FocusView';
 import { TaskCard } from '../tasks/TaskCard';
 import { TaskListSection } from '../tasks/TaskListSection';
 import { tasksForView, type ListView } from '../tasks/tasksForView';
-import { DailyReview, SettingsView, WelcomeDialog, phraseOfDay } from './placeholders';
+import { DailyReview, phraseOfDay } from '../review';
+import { useWelcome } from '../welcome';
+import { SettingsView } from '../settings/SettingsView';
 
 export type ViewId = 'now' | 'all' | 'today' | 'upcoming' | 'done' | 'review' | 'settings';
 
@@ -480,12 +482,6 @@ export function MainApp() {
     );
   };
 
-  const endOnboarding = (announcement: string) => {
-    const current = snapshotRef.current?.preferences;
-    if (!current) return;
-    void runAction(() => BackendApi.preferences({ ...current, onboardingDone: true }), announcement);
-  };
-
   const reminders = useReminderBanners({
     snapshot,
     busy,
@@ -498,6 +494,22 @@ export function MainApp() {
     showNow: () => showView('now'),
     focusHeading,
     announce: setAnnouncement,
+  });
+
+  const welcome = useWelcome({
+    snapshot,
+    snapshotRef,
+    busy,
+    errorMessage,
+    platform: data.platform,
+    notificationResult,
+    savePreferences: BackendApi.preferences,
+    runAction,
+    setPrivacyMode,
+    setNotificationsEnabled,
+    setAutostartEnabled,
+    showSettings: () => showView('settings'),
+    focusHeading,
   });
 
   const renderCard = (task: Task) => (
@@ -588,109 +600,112 @@ export function MainApp() {
 
   return (
     <>
-      <a className="skip-link" href="#main-content">
-        Aller au contenu
-      </a>
-      <aside className="sidebar" aria-label="Navigation et application">
-        <div className="brand" role="img" aria-label="Vantoli" />
-        <p className="sidebar-caption">
-          {`Une chose à${NBSP}la${NBSP}fois,`} <strong>à ton rythme.</strong>
-        </p>
-        {statusLine !== null && <p className="calm-status">{statusLine}</p>}
-        <nav aria-label="Navigation principale" onFocus={keepNavItemClear}>
-          {views.map((row) => (
-            <button
-              key={row.id}
-              type="button"
-              className={row.id === view ? 'nav-item selected' : 'nav-item'}
-              aria-current={row.id === view ? 'page' : undefined}
-              onClick={() => showView(row.id)}
-            >
-              <span className="nav-symbol" aria-hidden="true">
-                {row.symbol}
+      <div className="app-shell">
+        <a className="skip-link" href="#main-content">
+          Aller au contenu
+        </a>
+        <aside className="sidebar" aria-label="Navigation et application">
+          <div className="brand" role="img" aria-label="Vantoli" />
+          <p className="sidebar-caption">
+            {`Une chose à${NBSP}la${NBSP}fois,`} <strong>à ton rythme.</strong>
+          </p>
+          {statusLine !== null && <p className="calm-status">{statusLine}</p>}
+          <nav aria-label="Navigation principale" onFocus={keepNavItemClear}>
+            {views.map((row) => (
+              <button
+                key={row.id}
+                type="button"
+                className={row.id === view ? 'nav-item selected' : 'nav-item'}
+                aria-current={row.id === view ? 'page' : undefined}
+                onClick={() => showView(row.id)}
+              >
+                <span className="nav-symbol" aria-hidden="true">
+                  {row.symbol}
+                </span>
+                {row.label}
+                {row.id === 'today' && todayCount !== null && (
+                  <>
+                    {' '}
+                    <span className="nav-count" aria-label={`${todayCount} tâches`}>
+                      {todayCount}
+                    </span>
+                  </>
+                )}
+              </button>
+            ))}
+          </nav>
+        </aside>
+        <div className="workspace">
+          <header className="topbar">
+            <span className="topbar-date">
+              <span className="week-badge">{weekBadgeText(now)}</span>{' '}
+              <span className="topbar-day">
+                <span className="topbar-weekday">{weekdayText(now)}</span> {dayText(now)}
               </span>
-              {row.label}
-              {row.id === 'today' && todayCount !== null && (
-                <>
-                  {' '}
-                  <span className="nav-count" aria-label={`${todayCount} tâches`}>
-                    {todayCount}
-                  </span>
-                </>
-              )}
-            </button>
-          ))}
-        </nav>
-      </aside>
-      <div className="workspace">
-        <header className="topbar">
-          <span className="topbar-date">
-            <span className="week-badge">{weekBadgeText(now)}</span>{' '}
-            <span className="topbar-day">
-              <span className="topbar-weekday">{weekdayText(now)}</span> {dayText(now)}
             </span>
-          </span>
-          <div className="button-row">
-            {reminders.indicator}
-            <button
-              type="button"
-              className={addPrimary ? 'primary add-button' : 'add-button'}
-              disabled={addDisabled}
-              onClick={openNewTask}
-            >
-              <PlusIcon />
-              Nouvelle tâche <kbd>Ctrl / ⌘ N</kbd>
-            </button>
-          </div>
-        </header>
-        <main id="main-content" className="main-content">
-          <div className="page-heading">
-            <p className="eyebrow">TON ESPACE, TON RYTHME</p>
-            <h1 ref={headingRef} tabIndex={-1}>
-              {current.label}
-            </h1>
-            <p className="muted">{current.description}</p>
-          </div>
-          <div className="sr-only" role="status" aria-live="polite">
-            {data.announcement}
-          </div>
-          {data.nativeAnswer !== '' && <p className="native-answer">{data.nativeAnswer}</p>}
-          {errorMessage !== '' && <ErrorBanner message={errorMessage} onRefresh={refreshSnapshot} />}
-          {data.loading && <p role="status">Ouverture de tes tâches…</p>}
-          {!data.loading && !snapshot && (
-            <FailureScreen
-              onRetry={() => {
-                setLoading(true);
-                refreshSnapshot();
-              }}
-            />
-          )}
-          {snapshot && (
-            <>
-              {reminders.banners}
-              {viewContent(snapshot)}
-              <div className="settings-container" hidden={view !== 'settings'}>
-                <SettingsView
-                  preferences={snapshot.preferences}
-                  platform={data.platform}
-                  now={now}
-                  busy={busy}
-                  onSave={(next) => void runAction(() => BackendApi.preferences(next), 'Paramètres enregistrés.')}
-                  onApply={(next) => void runAction(() => BackendApi.preferences(next), 'Option appliquée.')}
-                  onAutostart={setAutostartEnabled}
-                  onNotifications={setNotificationsEnabled}
-                  notificationResult={notificationResult}
-                  onPrivacy={setPrivacyMode}
-                  onQuit={() => {
-                    const shown = snapshot;
-                    setDialog(quitConfirmation(QUIT_FROM_SETTINGS_TEXT, () => shown));
-                  }}
-                />
-              </div>
-            </>
-          )}
-        </main>
-        <footer className="workspace-footer">Phrase du jour : {phraseOfDay(now)}</footer>
+            <div className="button-row">
+              {reminders.indicator}
+              <button
+                type="button"
+                className={addPrimary ? 'primary add-button' : 'add-button'}
+                disabled={addDisabled}
+                onClick={openNewTask}
+              >
+                <PlusIcon />
+                Nouvelle tâche <kbd>Ctrl / ⌘ N</kbd>
+              </button>
+            </div>
+          </header>
+          <main id="main-content" className="main-content">
+            <div className="page-heading">
+              <p className="eyebrow">TON ESPACE, TON RYTHME</p>
+              <h1 ref={headingRef} tabIndex={-1}>
+                {current.label}
+              </h1>
+              <p className="muted">{current.description}</p>
+            </div>
+            <div className="sr-only" role="status" aria-live="polite">
+              {data.announcement}
+            </div>
+            {data.nativeAnswer !== '' && <p className="native-answer">{data.nativeAnswer}</p>}
+            {welcome.panel}
+            {errorMessage !== '' && <ErrorBanner message={errorMessage} onRefresh={refreshSnapshot} />}
+            {data.loading && <p role="status">Ouverture de tes tâches…</p>}
+            {!data.loading && !snapshot && (
+              <FailureScreen
+                onRetry={() => {
+                  setLoading(true);
+                  refreshSnapshot();
+                }}
+              />
+            )}
+            {snapshot && (
+              <>
+                {reminders.banners}
+                {viewContent(snapshot)}
+                <div className="settings-container" hidden={view !== 'settings'}>
+                  <SettingsView
+                    preferences={snapshot.preferences}
+                    platform={data.platform}
+                    now={now}
+                    busy={busy}
+                    onSave={(next) => runAction(() => BackendApi.preferences(next), 'Paramètres enregistrés.')}
+                    onApply={(next) => runAction(() => BackendApi.preferences(next), 'Option appliquée.')}
+                    onAutostart={setAutostartEnabled}
+                    onNotifications={setNotificationsEnabled}
+                    notificationResult={notificationResult}
+                    onPrivacy={setPrivacyMode}
+                    onQuit={() => {
+                      const shown = snapshot;
+                      setDialog(quitConfirmation(QUIT_FROM_SETTINGS_TEXT, () => shown));
+                    }}
+                  />
+                </div>
+              </>
+            )}
+          </main>
+          <footer className="workspace-footer">Phrase du jour : {phraseOfDay(now)}</footer>
+        </div>
       </div>
       {dialog?.kind === 'edit' && (
         <ModalDialog title={dialog.task ? 'Modifier la tâche' : 'Nouvelle tâche'} onClose={closeDialog}>
@@ -712,7 +727,7 @@ export function MainApp() {
           }}
         />
       )}
-      {snapshot && !snapshot.preferences.onboardingDone && <WelcomeDialog onFinish={endOnboarding} />}
+      {welcome.dialog}
     </>
   );
 }
