@@ -161,6 +161,7 @@ test("starting a task brings it into the focus view", { skip }, async () => {
   await page.find("heading", { name: "Maintenant" });
   const focus = await page.within("region", { name: FIRST });
   await focus.waitForText("TA TÂCHE EN COURS");
+  await focus.waitForText("moins d’une minute");
   await focus.waitForText("Trouver le dossier bleu");
   await focus.find("button", { name: "Mettre en pause" });
   await announced("Tâche démarrée.");
