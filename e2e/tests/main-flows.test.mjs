@@ -70,8 +70,11 @@ test("a new user is welcomed, and the list starts empty", { skip }, async () => 
   // Nothing can be added before the welcome is through.
   const add = await page.find("button", { name: /^Nouvelle tâche/ });
   assert.equal(await add.isEnabled(), false);
+  await pressCtrl(program.driver, "n");
   await welcome.click("button", { name: "Commencer" });
   await page.gone("dialog", { name: "Bienvenue dans Vantoli" });
+  // The shortcut typed during the welcome opened nothing behind it.
+  assert.deepEqual(await page.all("dialog"), []);
   assert.equal((await database.preferences()).onboardingDone, true);
 
   // The brand announcement is for users who were welcomed before it existed.
@@ -217,6 +220,10 @@ test("pausing the task in progress empties the focus view", { skip }, async () =
   await focus.click("button", { name: "Mettre en pause" });
   await page.waitForText("Aucune tâche en cours. Choisis celle à laquelle tu veux te consacrer.");
   await announced("Tâche mise en pause.");
+  // The focus goes back to the view's heading rather than to a button that is gone.
+  await waitFor(async () => (await focusedName(program.driver)) === "Maintenant", {
+    what: "the focus on the heading",
+  });
   const stored = await database.task(SECOND);
   assert.equal(stored.status, "paused");
   assert.notEqual(stored.paused_at, null);
@@ -272,6 +279,9 @@ test("deleting a task asks first and removes it with its steps", { skip }, async
   await confirm.click("button", { name: "Supprimer la tâche" });
   await page.gone("dialog", { name: "Supprimer cette tâche ?" });
   await page.gone("article", { name: FIRST });
+  await waitFor(async () => (await focusedName(program.driver)) === "Toutes les tâches", {
+    what: "the focus on the heading",
+  });
 
   assert.equal(await database.task(FIRST), null);
   const steps = await database.query(`SELECT id FROM subtasks WHERE task_id = ${literal(id)}`);
