@@ -22,7 +22,8 @@ export class Database {
   // Runs one or more statements; resolves the rows of the last one as objects.
   async query(sql) {
     // The program may hold the write lock for a moment: wait for it rather than fail.
-    const result = await run("sqlite3", ["-bail", "-json", "-cmd", ".timeout 5000", this.path, sql]);
+    const args = ["-bail", "-json", "-cmd", ".timeout 5000", this.path, sql];
+    const result = await run("sqlite3", args);
     if (result.code !== 0) {
       throw new Error(`sqlite3 failed (${result.code}) on ${sql}: ${result.stderr}`);
     }

@@ -24,7 +24,8 @@ const selectors = {
   navigation: 'nav, [role="navigation"]',
   region: 'section[aria-label], section[aria-labelledby], [role="region"]',
   status: '[role="status"]',
-  textbox: 'textarea, input:not([type]), input[type="text"], input[type="search"], [role="textbox"]',
+  textbox:
+    'textarea, input:not([type]), input[type="text"], input[type="search"], [role="textbox"]',
 };
 const normal = (text) => text.replace(/\\s+/g, ' ').trim();
 const textOf = (node) => {
@@ -55,9 +56,8 @@ const nameOf = (element) => {
 const shown = (element) => {
   if (element.closest('[hidden]')) return false;
   for (let node = element.parentElement; node; node = node.parentElement) {
-    if (node.tagName === 'DETAILS' && !node.open && !(element.tagName === 'SUMMARY' && element.parentElement === node)) {
-      return false;
-    }
+    const ownSummary = element.tagName === 'SUMMARY' && element.parentElement === node;
+    if (node.tagName === 'DETAILS' && !node.open && !ownSummary) return false;
   }
   const style = window.getComputedStyle(element);
   if (style.visibility === 'hidden') return false;
@@ -97,7 +97,8 @@ export class Screen {
       async () => {
         const found = await this.all(role, filter);
         if (found.length > 1) {
-          throw new Error(`${found.length} elements match ${what}: ${found.map((f) => f.name).join(" | ")}`);
+          const names = found.map((f) => f.name).join(" | ");
+          throw new Error(`${found.length} elements match ${what}: ${names}`);
         }
         return found[0]?.element;
       },
@@ -122,7 +123,9 @@ export class Screen {
 
   async click(role, options) {
     const element = await this.find(role, options);
-    await waitFor(() => element.isEnabled(), { what: `${describe(role, options?.name)} to be enabled` });
+    await waitFor(() => element.isEnabled(), {
+      what: `${describe(role, options?.name)} to be enabled`,
+    });
     await element.click();
     return element;
   }

@@ -18,8 +18,10 @@ const skip = binary ? false : "the vantoli program is not built";
 
 // Folders of this file alone, so that the tasks added here never reach the other scenarios.
 const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", "main-flows");
-for (const name of ["data", "config", "cache"]) {
-  mkdirSync(join(home, name), { recursive: true });
+if (!skip) {
+  for (const name of ["data", "config", "cache"]) {
+    mkdirSync(join(home, name), { recursive: true });
+  }
 }
 process.env.XDG_DATA_HOME = join(home, "data");
 process.env.XDG_CONFIG_HOME = join(home, "config");
@@ -28,6 +30,8 @@ process.env.XDG_CACHE_HOME = join(home, "cache");
 const FIRST = "Préparer le rendez-vous";
 const SECOND = "Appeler le garage";
 const RENAMED = "Appeler le garage avant midi";
+const TITLE_FIELD = "Que veux-tu faire ? (obligatoire)";
+const FAILED = /^L'action n'a pas abouti\./;
 
 let program;
 let page;
@@ -90,18 +94,21 @@ test("adding a task from the top bar, with a note and steps", { skip }, async ()
   await page.click("button", { name: "Nouvelle tâche Ctrl / ⌘ N" });
   const editor = await dialog("Nouvelle tâche");
   // The title field takes the focus as the dialog opens.
-  await waitFor(async () => (await focusedName(program.driver)) === "Que veux-tu faire ? (obligatoire)", {
+  await waitFor(async () => (await focusedName(program.driver)) === TITLE_FIELD, {
     what: "the focus in the title field",
   });
 
   // A title of spaces alone is refused in the dialog and saves nothing.
-  await editor.type("Que veux-tu faire ? (obligatoire)", "   ");
+  await editor.type(TITLE_FIELD, "   ");
   await editor.click("button", { name: "Ajouter la tâche" });
   const refusal = await editor.find("alert");
-  assert.equal(await textShown(program.driver, refusal), "Ajoute un titre pour enregistrer la tâche.");
+  assert.equal(
+    await textShown(program.driver, refusal),
+    "Ajoute un titre pour enregistrer la tâche.",
+  );
   assert.equal(await database.taskCount(), 0);
 
-  const title = await editor.find("textbox", { name: "Que veux-tu faire ? (obligatoire)" });
+  const title = await editor.find("textbox", { name: TITLE_FIELD });
   await title.clear();
   await title.sendKeys(FIRST);
   await editor.click("button", { name: "Ajouter des détails facultatifs" });
@@ -115,7 +122,11 @@ test("adding a task from the top bar, with a note and steps", { skip }, async ()
   await added.waitForText("Tâche ajoutée. Tu peux la démarrer quand tu le souhaites.");
   const shown = await added.within("article", { name: FIRST });
   const text = await shown.text();
-  for (const part of ["À faire", "Où j'en étais Trouver le dossier bleu", "0 sur 2 sous-tâches faites"]) {
+  for (const part of [
+    "À faire",
+    "Où j'en étais Trouver le dossier bleu",
+    "0 sur 2 sous-tâches faites",
+  ]) {
     assert.ok(text.includes(part), `the new card shows "${part}": ${text}`);
   }
   await announced("Tâche ajoutée.");
@@ -138,8 +149,8 @@ test("Ctrl+N opens a new task from another view, and Enter adds it", { skip }, a
   await showView("Aujourd’hui");
   await pressCtrl(program.driver, "n");
   const editor = await dialog("Nouvelle tâche");
-  await editor.type("Que veux-tu faire ? (obligatoire)", SECOND);
-  const title = await editor.find("textbox", { name: "Que veux-tu faire ? (obligatoire)" });
+  await editor.type(TITLE_FIELD, SECOND);
+  const title = await editor.find("textbox", { name: TITLE_FIELD });
   await title.sendKeys(Key.ENTER);
 
   await page.gone("dialog", { name: "Nouvelle tâche" });
@@ -196,7 +207,9 @@ test("starting another task asks first, and pauses the one in progress", { skip 
   // Cancelling leaves everything as it was.
   await second.click("button", { name: `Démarrer : ${SECOND}` });
   let confirm = await dialog("Changer de tâche ?");
-  await confirm.waitForText(`« ${FIRST} » sera mise en pause. Tu pourras la reprendre plus tard.`);
+  await confirm.waitForText(
+    `« ${FIRST} » sera mise en pause. Tu pourras la reprendre plus tard.`,
+  );
   await confirm.click("button", { name: "Annuler" });
   await page.gone("dialog", { name: "Changer de tâche ?" });
   assert.equal((await database.task(FIRST)).status, "in_progress");
@@ -275,7 +288,9 @@ test("deleting a task asks first and removes it with its steps", { skip }, async
   const first = await card(FIRST);
   await first.click("button", { name: `Supprimer : ${FIRST}` });
   const confirm = await dialog("Supprimer cette tâche ?");
-  await confirm.waitForText(`« ${FIRST} » et ses sous-tâches seront supprimées définitivement.`);
+  await confirm.waitForText(
+    `« ${FIRST} » et ses sous-tâches seront supprimées définitivement.`,
+  );
   await confirm.click("button", { name: "Supprimer la tâche" });
   await page.gone("dialog", { name: "Supprimer cette tâche ?" });
   await page.gone("article", { name: FIRST });
@@ -295,14 +310,16 @@ test("an action on a task changed elsewhere fails with the error banner", { skip
   // version it was given.
   const before = await database.task(SECOND);
   await database.query(
-    `UPDATE tasks SET title = ${literal(RENAMED)}, version = version + 1 WHERE id = ${literal(before.id)}`,
+    `UPDATE tasks SET title = ${literal(RENAMED)}, version = version + 1
+     WHERE id = ${literal(before.id)}`,
   );
 
   await stale.click("button", { name: `Reprendre : ${SECOND}` });
-  const banner = await page.find("alert", { text: /^L'action n'a pas abouti\./ });
+  const banner = await page.find("alert", { text: FAILED });
   assert.equal(
     await textShown(program.driver, banner),
-    "L'action n'a pas abouti. Cette tâche a changé. Actualisez la liste avant de réessayer. Actualiser les données",
+    "L'action n'a pas abouti. Cette tâche a changé. Actualisez la liste avant de réessayer." +
+      " Actualiser les données",
   );
   // Nothing of the refused start was written.
   const after = await database.task(RENAMED);
@@ -311,10 +328,10 @@ test("an action on a task changed elsewhere fails with the error banner", { skip
   // The window caught up with what the database holds, and still shows the failure.
   await card(RENAMED);
   await page.gone("article", { name: SECOND });
-  await page.find("alert", { text: /^L'action n'a pas abouti\./ });
+  await page.find("alert", { text: FAILED });
 
   await page.click("button", { name: "Actualiser les données" });
-  await page.gone("alert", { text: /^L'action n'a pas abouti\./ });
+  await page.gone("alert", { text: FAILED });
 
   // From the card now shown the same action goes through.
   const fresh = await card(RENAMED);
