@@ -1,8 +1,8 @@
 // Reminders on the desktop: a due reminder of the second stage shows a notification with its
 // three answer buttons; a button or the close button answers the store; a change made in the
-// program withdraws the notification; a first-stage reminder is a plain notification. (This
-// notification server never lets a notification with buttons expire, so the rule that an
-// expired one answers nothing is left to the unit tests.)
+// program withdraws the notification; a first-stage reminder is a plain notification. (A
+// notification with buttons never expired on this notification server, even left alone for
+// 30 s, so the rule that an expired one answers nothing is left to the unit tests.)
 //
 // The reminder is made due by writing its schedule into the database of the running program
 // (its reminder service reads the database at every tick), so no test waits for minutes.
