@@ -26,6 +26,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 const vantoli = join(process.env.VANTOLI_E2E_BUILD, "vantoli");
 const programApp = "org.vantoli.Vantoli";
 const dataDir = join(process.env.XDG_DATA_HOME, "org.vantoli.Vantoli");
+// GTK's own double-click time: the session runs no settings daemon that would change it.
+const doubleClickTime = 400;
 
 let program;
 let mainWindow;
@@ -96,14 +98,19 @@ test("the windows follow the theme preference", async () => {
 
 test("closing the main window hides it to the tray, and a tray click brings it back", async () => {
   await trayIcon();
+  let lastClick = -Infinity;
   for (let round = 0; round < 2; round++) {
     await requestClose(mainWindow);
     await waitViewable(mainWindow, false);
     // The program still runs and answers.
     assert.ok(await program.call("get_snapshot"));
+    // A press this soon after the last click on the icon makes a double click, which does not
+    // show the window.
+    await sleep(Math.max(0, lastClick + doubleClickTime + 100 - Date.now()));
     // From outside the icon, so it sees the pointer come in.
     await xdotool("mousemove", 0, 0);
     await clickWindow(await trayIcon(), 1);
+    lastClick = Date.now();
     await waitViewable(mainWindow, true);
   }
   assert.deepEqual(await program.received("vantoli:tray-unavailable"), []);
