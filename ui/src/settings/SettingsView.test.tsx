@@ -192,7 +192,8 @@ describe('SettingsView draft and saving', () => {
     expect(saveStatus()).toHaveTextContent('Paramètres enregistrés.');
     expect(announcement()).toBe('Paramètres enregistrés.');
     expect(saveButton()).toHaveAttribute('aria-disabled', 'true');
-    expect(document.documentElement).toHaveAttribute('data-dyslexia', 'true');
+    // The page takes the saved look once the answered snapshot is installed.
+    await waitFor(() => expect(document.documentElement).toHaveAttribute('data-dyslexia', 'true'));
   });
 
   it('shows an emptied field as 0 and accepts 0 where it is allowed', async () => {
