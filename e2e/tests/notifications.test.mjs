@@ -68,7 +68,22 @@ async function waitGone(what) {
   });
 }
 
+// This notification server leaves on screen a kept bubble that its program closed, and queues
+// later ones behind it: such bubbles, left by earlier scenarios, are closed as a user would.
+async function closeLeftoverBubbles() {
+  for (let round = 0; round < 10; round++) {
+    const close = (await showing()).find((e) => e.role === "push button" && e.name === "" && e.width > 0);
+    if (!close) {
+      return;
+    }
+    await clickAccessible(close);
+    await sleep(700);
+  }
+  assert.fail("notification bubbles are still on screen");
+}
+
 before(async () => {
+  await closeLeftoverBubbles();
   await mkdir(process.env.XDG_DATA_HOME, { recursive: true });
   await mkdir(process.env.XDG_CONFIG_HOME, { recursive: true });
   program = await startProgram({ binary: vantoli });
@@ -98,6 +113,7 @@ before(async () => {
 });
 
 after(async () => {
+  await closeLeftoverBubbles().catch(() => {});
   await program?.stop();
 });
 
