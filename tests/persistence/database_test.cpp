@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "persistence/store.hpp"
+#include "support/store_test.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantoli {
@@ -212,22 +213,13 @@ TEST(OpenStore, NegativeVersionIsUsedAsItIs) {
   EXPECT_EQ(load_snapshot(*store).error(), kUnavailable);
 }
 
-class Schema : public ::testing::Test {
+class Schema : public testing::StoreTest {
 protected:
-  void SetUp() override {
-    auto opened = open_store(dir.file("vantoli.sqlite3"));
-    ASSERT_TRUE(opened) << opened.error();
-    store = std::move(*opened);
-  }
-  sqlite3* db() { return store.db(); }
   void add_task(const std::string& id, const std::string& status) {
     ASSERT_TRUE(
         run(db(), "INSERT INTO tasks (id, title, status, created_at, updated_at) VALUES ('" + id +
                       "', 'T', '" + status + "', 1, 1)"));
   }
-
-  testing::TempDir dir;
-  Store store;
 };
 
 TEST_F(Schema, AtMostOneTaskInProgress) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "persistence/store.hpp"
-#include "support/temp_dir.hpp"
+#include "support/store_test.hpp"
 
 namespace vantoli {
 namespace {
@@ -41,15 +41,8 @@ std::string with(const std::string& key, const std::string& value) {
   return text;
 }
 
-class PreferencesStore : public ::testing::Test {
+class PreferencesStore : public testing::StoreTest {
 protected:
-  void SetUp() override {
-    auto opened = open_store(dir.file("vantoli.sqlite3"));
-    ASSERT_TRUE(opened) << opened.error();
-    store = std::move(*opened);
-  }
-  sqlite3* db() { return store.db(); }
-
   void store_text(const std::string& text) {
     auto stmt = sql::Statement::prepare(
         db(),
@@ -70,9 +63,6 @@ protected:
     }
     return out;
   }
-
-  testing::TempDir dir;
-  Store store;
 };
 
 TEST_F(PreferencesStore, EmptyDatabaseGivesTheDefaultsAndWritesNothing) {

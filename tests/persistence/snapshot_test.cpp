@@ -4,21 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "persistence/store.hpp"
-#include "support/temp_dir.hpp"
+#include "support/store_test.hpp"
 
 namespace vantoli {
 namespace {
 
-class SnapshotStore : public ::testing::Test {
+class SnapshotStore : public testing::StoreTest {
 protected:
-  void SetUp() override {
-    auto opened = open_store(dir.file("vantoli.sqlite3"));
-    ASSERT_TRUE(opened) << opened.error();
-    store = std::move(*opened);
-  }
-  sqlite3* db() { return store.db(); }
-  void exec(const std::string& text) { ASSERT_TRUE(sql::exec(db(), text.c_str())) << text; }
-
   void add_task(const std::string& id, Millis created_at, const std::string& status = "todo",
                 const std::string& title = "Tâche") {
     exec("INSERT INTO tasks (id, title, status, created_at, updated_at) VALUES ('" + id + "', '" +
@@ -40,14 +32,11 @@ protected:
     }
     return out;
   }
-
-  testing::TempDir dir;
-  Store store;
 };
 
 TEST_F(SnapshotStore, EmptyDatabase) {
   const auto changes = sqlite3_total_changes64(db());
-  auto snapshot = load_snapshot(store);
+  auto snapshot = load_snapshot(store());
   ASSERT_TRUE(snapshot) << snapshot.error();
   EXPECT_TRUE(snapshot->tasks.empty());
   EXPECT_TRUE(snapshot->notices.empty());
@@ -63,7 +52,7 @@ TEST_F(SnapshotStore, TasksNewestFirstThenByIdAndEveryColumn) {
   add_task("z", 200);
   exec("UPDATE tasks SET note = 'Où j''en étais', due_at = 0, started_at = 1, paused_at = 2, "
        "completed_at = 3, updated_at = 4, version = 9, status = 'done' WHERE id = 'c'");
-  auto snapshot = load_snapshot(store);
+  auto snapshot = load_snapshot(store());
   ASSERT_TRUE(snapshot) << snapshot.error();
   std::vector<std::string> ids;
   for (const Task& task : snapshot->tasks) {
@@ -93,7 +82,7 @@ TEST_F(SnapshotStore, StepsComeByPosition) {
   exec("INSERT INTO subtasks (id, task_id, title, position, is_done, completed_at) VALUES "
        "('s2', 't', 'Trois', 2, 0, NULL), ('s0', 't', 'Un', 0, 1, 77), "
        "('s1', 't', 'Deux', 1, 1, NULL), ('x0', 'u', 'Autre', 0, 0, NULL)");
-  auto snapshot = load_snapshot(store);
+  auto snapshot = load_snapshot(store());
   ASSERT_TRUE(snapshot) << snapshot.error();
   const Task& t = snapshot->tasks[1];
   ASSERT_EQ(t.id, "t");
@@ -129,7 +118,7 @@ TEST_F(SnapshotStore, NoticesAreTheTwentyNewestOpenEvents) {
   add_event("r2", "t", "resume", 3000);
   add_event("r1", "t", "resume", 3000); // same time: ids ascending
 
-  auto snapshot = load_snapshot(store);
+  auto snapshot = load_snapshot(store());
   ASSERT_TRUE(snapshot) << snapshot.error();
   ASSERT_EQ(snapshot->notices.size(), 20u);
   EXPECT_EQ(snapshot->notices[0].id, "co");
@@ -153,7 +142,7 @@ TEST_F(SnapshotStore, PrivacyModeLeavesTheTitleOut) {
   Preferences p = default_preferences();
   p.privacy_mode = true;
   ASSERT_TRUE(save_preferences_row(db(), p, 1));
-  auto snapshot = load_snapshot(store);
+  auto snapshot = load_snapshot(store());
   ASSERT_TRUE(snapshot) << snapshot.error();
   ASSERT_EQ(snapshot->notices.size(), 1u);
   EXPECT_FALSE(snapshot->notices[0].task_title);
@@ -163,11 +152,11 @@ TEST_F(SnapshotStore, PrivacyModeLeavesTheTitleOut) {
 
 TEST_F(SnapshotStore, PreferenceFailuresAreTheSnapshotsMessage) {
   exec("INSERT INTO preferences VALUES ('settings', '{\"dailyLimit\":0}', 1)");
-  EXPECT_EQ(load_snapshot(store).error(), kSettingsUnreadable);
+  EXPECT_EQ(load_snapshot(store()).error(), kSettingsUnreadable);
   Preferences p = default_preferences();
   ASSERT_TRUE(save_preferences_row(db(), p, 1));
   exec("UPDATE preferences SET value = replace(value, '\"dailyLimit\":12', '\"dailyLimit\":0')");
-  EXPECT_EQ(load_snapshot(store).error(), kSettingsInvalid);
+  EXPECT_EQ(load_snapshot(store()).error(), kSettingsInvalid);
 }
 
 TEST_F(SnapshotStore, ARowThatDoesNotReadFailsTheWholeSnapshot) {
@@ -187,7 +176,7 @@ TEST_F(SnapshotStore, ARowThatDoesNotReadFailsTheWholeSnapshot) {
     exec("PRAGMA ignore_check_constraints=ON");
     exec(damage);
     exec("PRAGMA ignore_check_constraints=OFF");
-    EXPECT_EQ(load_snapshot(store).error(), kDatabaseUnavailable);
+    EXPECT_EQ(load_snapshot(store()).error(), kDatabaseUnavailable);
   }
 }
 
@@ -239,26 +228,26 @@ TEST_F(SnapshotStore, DeadlineRowReader) {
 TEST_F(SnapshotStore, MarkResumeOffersTheTaskInProgress) {
   add_task("a", 1, "in_progress");
   add_task("b", 2, "todo");
-  ASSERT_TRUE(mark_resume(store, 1700000000000));
-  EXPECT_EQ(store.resume_task_id, "a");
-  EXPECT_TRUE(store.resume_pending);
-  EXPECT_EQ(store.last_tick_at, 1700000000000);
+  ASSERT_TRUE(mark_resume(store(), 1700000000000));
+  EXPECT_EQ(store().resume_task_id, "a");
+  EXPECT_TRUE(store().resume_pending);
+  EXPECT_EQ(store().last_tick_at, 1700000000000);
   EXPECT_EQ(session_rows(), (std::vector<std::string>{"last_resume_at=1700000000000"}));
-  EXPECT_EQ(load_snapshot(store).value().resume_task_id, "a");
+  EXPECT_EQ(load_snapshot(store()).value().resume_task_id, "a");
 
   // The offered task is no longer in progress: nothing offered, the field is kept.
   exec("UPDATE tasks SET status = 'paused' WHERE id = 'a'");
-  EXPECT_FALSE(load_snapshot(store).value().resume_task_id);
-  EXPECT_EQ(store.resume_task_id, "a");
-  store.resume_task_id = "gone";
-  EXPECT_FALSE(load_snapshot(store).value().resume_task_id);
-  EXPECT_EQ(store.resume_task_id, "gone");
+  EXPECT_FALSE(load_snapshot(store()).value().resume_task_id);
+  EXPECT_EQ(store().resume_task_id, "a");
+  store().resume_task_id = "gone";
+  EXPECT_FALSE(load_snapshot(store()).value().resume_task_id);
+  EXPECT_EQ(store().resume_task_id, "gone");
 
   // No task in progress: the offer is cleared, the time still written, in one row.
-  ASSERT_TRUE(mark_resume(store, -5));
-  EXPECT_FALSE(store.resume_task_id);
-  EXPECT_FALSE(store.resume_pending);
-  EXPECT_EQ(store.last_tick_at, -5);
+  ASSERT_TRUE(mark_resume(store(), -5));
+  EXPECT_FALSE(store().resume_task_id);
+  EXPECT_FALSE(store().resume_pending);
+  EXPECT_EQ(store().last_tick_at, -5);
   EXPECT_EQ(session_rows(), (std::vector<std::string>{"last_resume_at=-5"}));
 }
 
@@ -266,17 +255,17 @@ TEST_F(SnapshotStore, MarkResumeFailures) {
   add_task("a", 1, "in_progress");
   // Writing the time fails: the fields are already set.
   exec("DROP TABLE session_state");
-  EXPECT_EQ(mark_resume(store, 10).error(), kDatabaseUnavailable);
-  EXPECT_EQ(store.resume_task_id, "a");
-  EXPECT_TRUE(store.resume_pending);
-  EXPECT_EQ(store.last_tick_at, 10);
+  EXPECT_EQ(mark_resume(store(), 10).error(), kDatabaseUnavailable);
+  EXPECT_EQ(store().resume_task_id, "a");
+  EXPECT_TRUE(store().resume_pending);
+  EXPECT_EQ(store().last_tick_at, 10);
 
   // Reading the task in progress fails: nothing changes.
   exec("DROP TABLE subtasks; DROP TABLE reminder_state; DROP TABLE reminder_events; "
        "DROP TABLE tasks");
-  EXPECT_EQ(mark_resume(store, 20).error(), kDatabaseUnavailable);
-  EXPECT_EQ(store.resume_task_id, "a");
-  EXPECT_EQ(store.last_tick_at, 10);
+  EXPECT_EQ(mark_resume(store(), 20).error(), kDatabaseUnavailable);
+  EXPECT_EQ(store().resume_task_id, "a");
+  EXPECT_EQ(store().last_tick_at, 10);
 }
 
 TEST(FindResumeTask, NeedsTheSameTaskInProgress) {

@@ -12,7 +12,7 @@
 
 #include "persistence/store.hpp"
 #include "reminders/texts.hpp"
-#include "support/temp_dir.hpp"
+#include "support/store_test.hpp"
 
 namespace vantoli {
 namespace {
@@ -25,7 +25,7 @@ constexpr const char* kToday = "2026-03-10";
 // Local midnight between 2026-03-10 and 2026-03-11.
 constexpr Millis kLocalMidnight = kT0 + 12 * 60 * kMinute;
 
-class TickTest : public ::testing::Test {
+class TickTest : public testing::StoreTest {
 protected:
   void SetUp() override {
     const char* old = std::getenv("TZ");
@@ -35,9 +35,10 @@ protected:
     setenv("TZ", "XXX-1", 1);
     tzset();
 
-    auto opened = open_store(dir_.file("vantoli.sqlite3"));
-    ASSERT_TRUE(opened) << opened.error();
-    store_.emplace(std::move(*opened));
+    StoreTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
 
     prefs_ = default_preferences();
     prefs_.onboarding_done = true;
@@ -48,7 +49,7 @@ protected:
   }
 
   void TearDown() override {
-    store_.reset();
+    close_store();
     if (old_tz_) {
       setenv("TZ", old_tz_->c_str(), 1);
     } else {
@@ -57,36 +58,9 @@ protected:
     tzset();
   }
 
-  Store& store() { return *store_; }
-  sqlite3* db() { return store_->db(); }
-
   void save_prefs() {
     auto saved = save_preferences_row(db(), prefs_, kT0);
     ASSERT_TRUE(saved) << saved.error();
-  }
-
-  void exec(const std::string& text) {
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db(), text.c_str(), nullptr, nullptr, &error);
-    ASSERT_EQ(rc, SQLITE_OK) << text << ": " << (error ? error : "");
-    sqlite3_free(error);
-  }
-
-  std::vector<std::string> column(const std::string& text) {
-    std::vector<std::string> out;
-    sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db(), text.c_str(), -1, &stmt, nullptr), SQLITE_OK) << text;
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* v = sqlite3_column_text(stmt, 0);
-      out.push_back(v ? reinterpret_cast<const char*>(v) : "NULL");
-    }
-    sqlite3_finalize(stmt);
-    return out;
-  }
-
-  std::string value(const std::string& text) {
-    auto values = column(text);
-    return values.empty() ? "none" : values.front();
   }
 
   static std::string q(const std::string& text) { return "'" + text + "'"; }
@@ -147,8 +121,6 @@ protected:
 
 private:
   std::optional<std::string> old_tz_;
-  testing::TempDir dir_;
-  std::optional<Store> store_;
 };
 
 // --- Escalation of the task in progress -------------------------------------------------
