@@ -120,7 +120,7 @@ protected:
       n.task_title = "Rapport";
     }
     n.kind = kind;
-    n.emitted_at = kNoonUtc;
+    n.emitted_at = kNoon;
     n.message = "Le message";
     return n;
   }
@@ -210,7 +210,8 @@ TEST_P(DeliveryRouteTest, FollowsPreferencesAndKind) {
       EXPECT_EQ(request.body, kPrivacyBody);
     }
   }
-  bool window_thread = !threads.empty() && threads.back().name == "vantoli-reminder-window";
+  bool window_thread =
+      !threads.started.empty() && threads.started.back().name == "vantoli-reminder-window";
   EXPECT_EQ(window_thread, c.window);
 }
 
@@ -291,7 +292,7 @@ TEST_F(DeliveryTest, WithoutAWorkerTheNotificationFails) {
 
 TEST_F(DeliveryTest, TheOptionalWindowAnswersForTheStage3Reminder) {
   install();
-  fail_threads = true;
+  threads.refuse = true;
   preferences.optional_window = true;
   EXPECT_EQ(deliver_reminder(*app, notice("stage_3"), preferences),
             fail(std::string(kReminderWindowUnavailableText)));

@@ -1,15 +1,12 @@
 #pragma once
 
-// The desktop side over the recording fake shell and a real store in a fresh folder. The
-// notification queue's receiving end stays with the test, so what was queued is read back
-// without a worker thread; threads the code asks for are kept, not started, until the test
-// runs them.
+// The desktop side over the recording fake shell and the shared store. The notification
+// queue's receiving end stays with the test, so what was queued is read back without a worker
+// thread; threads the code asks for are kept, not started, until the test runs them.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,38 +18,17 @@
 #include "platform/fake_shell.hpp"
 #include "platform/notifications.hpp"
 #include "platform/runtime.hpp"
-#include "support/temp_dir.hpp"
+#include "platform/thread_recorder.hpp"
+#include "support/app_state_test.hpp"
 
 namespace vantoli::testing {
 
-// 2026-03-10 12:00:00 UTC: a Tuesday noon, outside the default quiet hours.
-inline constexpr Millis kNoonUtc = 1773144000000;
-
-struct KeptThread {
-  std::string name;
-  std::function<void()> body;
-};
-
-class NotificationFixture : public ::testing::Test {
+class NotificationFixture : public AppStateTest {
 protected:
   NotificationFixture() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    auto store = open_store(dir.file("vantoli.sqlite3"));
-    if (!store) {
-      ADD_FAILURE() << store.error();
-      std::abort();
-    }
-    state = std::make_shared<AppState>(std::move(*store));
     PlatformEnvironment environment;
     environment.now = [this] { return clock.load(); };
-    environment.start_thread = [this](const char* name, std::function<void()> body) {
-      if (fail_threads) {
-        return false;
-      }
-      threads.push_back({name, std::move(body)});
-      return true;
-    };
+    environment.start_thread = threads.starter();
     app = std::make_unique<PlatformDesktop>(shell, state, std::move(environment));
     shell.add_window("main");
   }
@@ -95,34 +71,13 @@ protected:
     banner_worker_loop(std::move(receiving), *app);
   }
 
-  template <class F> auto with_store(F&& work) {
-    auto result = state->with_store(std::forward<F>(work));
-    EXPECT_TRUE(result.has_value());
-    return std::move(*result);
-  }
-
-  void exec(const std::string& sql) {
-    auto done = with_store([&](Store& store) { return sql::exec(store.db(), sql.c_str()); });
-    ASSERT_TRUE(done.has_value()) << sql;
-  }
-
-  std::optional<std::string> text(const std::string& query) {
-    return with_store([&](Store& store) -> std::optional<std::string> {
-      auto statement = sql::Statement::prepare(store.db(), query);
-      if (!statement || !statement->step().value_or(false)) {
-        return std::nullopt;
-      }
-      return statement->column_text(0).value_or("?");
-    });
-  }
-
   void set_preferences(const std::function<void(Preferences&)>& change) {
     Preferences preferences;
     preferences.onboarding_done = true;
     preferences.notifications_enabled = true;
     change(preferences);
     auto saved =
-        with_store([&](Store& store) { return store.save_preferences(preferences, kNoonUtc); });
+        with_store([&](Store& store) { return store.save_preferences(preferences, kNoon); });
     ASSERT_TRUE(saved.has_value()) << saved.error();
   }
 
@@ -131,17 +86,17 @@ protected:
     TaskInput input;
     input.title = "Rapport";
     auto created =
-        with_store([&](Store& store) { return store.create_task(input, kNoonUtc - 120000); });
+        with_store([&](Store& store) { return store.create_task(input, kNoon - 120000); });
     EXPECT_TRUE(created.has_value());
     task_id = created->tasks.at(0).id;
     auto started = with_store([&](Store& store) {
-      return store.transition_task(task_id, 1, "start", false, kNoonUtc - 60000);
+      return store.transition_task(task_id, 1, "start", false, kNoon - 60000);
     });
     EXPECT_TRUE(started.has_value()) << started.error();
     std::string event_id = "event-" + kind;
     exec("INSERT INTO reminder_events (id, task_id, kind, scheduled_at, emitted_at, day_key) "
          "VALUES ('" +
-         event_id + "', '" + task_id + "', '" + kind + "', 1, " + std::to_string(kNoonUtc - 1000) +
+         event_id + "', '" + task_id + "', '" + kind + "', 1, " + std::to_string(kNoon - 1000) +
          ", '2026-03-10')");
     return event_id;
   }
@@ -161,12 +116,9 @@ protected:
     return found;
   }
 
-  TempDir dir;
   FakeShell shell;
-  std::atomic<Millis> clock{kNoonUtc};
-  std::shared_ptr<AppState> state;
-  bool fail_threads = false;
-  std::vector<KeptThread> threads;
+  std::atomic<Millis> clock{kNoon};
+  ThreadRecorder threads;
   std::unique_ptr<PlatformDesktop> app;
   std::shared_ptr<PlatformRuntime> runtime;
   std::optional<BannerChannel::Receiver> receiver;

@@ -140,13 +140,13 @@ TEST_F(BannerServiceTest, StartsTheWorkerAndFindsTheIcon) {
   EXPECT_EQ(service.toast_icon_path, dir.file("notification-icon.png").string());
   EXPECT_FALSE(service.dev_build);
   ASSERT_TRUE(service.banner_sender);
-  ASSERT_EQ(threads.size(), 1u);
-  EXPECT_EQ(threads[0].name, "vantoli-banners");
+  ASSERT_EQ(threads.started.size(), 1u);
+  EXPECT_EQ(threads.started[0].name, "vantoli-banners");
 
   // The kept body is the worker: it takes what is sent and ends when the channel closes.
   ASSERT_TRUE(service.banner_sender->send(CloseBanners{}));
   service.banner_sender.reset();
-  threads[0].body();
+  threads.started[0].body();
   EXPECT_THAT(shell.log.entries(), ElementsAre("notify.close_all"));
 }
 
@@ -160,7 +160,7 @@ TEST_F(BannerServiceTest, WithoutIconFileOrResourceFolderHasNoIcon) {
 }
 
 TEST_F(BannerServiceTest, AWorkerThatCannotStartLeavesNoSender) {
-  fail_threads = true;
+  threads.refuse = true;
   auto service = start_banner_service(*app, std::filesystem::path("/usr/bin/vantoli"));
   EXPECT_FALSE(service.banner_sender);
   runtime = std::make_shared<PlatformRuntime>(std::move(service), "/data");
@@ -321,7 +321,7 @@ TEST_F(StartupNudgeTest, StaysQuietWhenTheUserShouldNotBeDisturbed) {
            {"notifications off", [](Preferences& p) { p.notifications_enabled = false; }},
            {"calm mode", [](Preferences& p) { p.calm_mode = true; }},
            {"calm theme", [](Preferences& p) { p.theme = "calm"; }},
-           {"hyperfocus", [](Preferences& p) { p.hyperfocus_until = kNoonUtc + 1; }},
+           {"hyperfocus", [](Preferences& p) { p.hyperfocus_until = kNoon + 1; }},
            {"quiet hours",
             [](Preferences& p) {
               p.quiet_start = 11;
@@ -339,7 +339,7 @@ TEST_F(StartupNudgeTest, StaysQuietWhenTheUserShouldNotBeDisturbed) {
   EXPECT_THAT(shell.log.entries(), IsEmpty());
 
   // Hyperfocus ending exactly now no longer holds it back.
-  startup_nudge(*app, snapshot([](Preferences& p) { p.hyperfocus_until = kNoonUtc; }));
+  startup_nudge(*app, snapshot([](Preferences& p) { p.hyperfocus_until = kNoon; }));
   EXPECT_EQ(shell.log.count("notify Vantoli | Rien en cours"), 1u);
 }
 

@@ -27,21 +27,6 @@ protected:
     ASSERT_TRUE(saved.has_value()) << saved.error();
   }
 
-  void exec(const std::string& sql) {
-    auto done = with_store([&](Store& store) { return sql::exec(store.db(), sql.c_str()); });
-    ASSERT_TRUE(done.has_value()) << sql;
-  }
-
-  std::optional<std::string> text(const std::string& query) {
-    return with_store([&](Store& store) -> std::optional<std::string> {
-      auto statement = sql::Statement::prepare(store.db(), query);
-      if (!statement || !statement->step().value_or(false)) {
-        return std::nullopt;
-      }
-      return statement->column_text(0).value_or("?");
-    });
-  }
-
   // A task titled "Rapport" with the given status and one open event of the given kind.
   std::string add_event(const std::string& kind, const std::string& status = "in_progress",
                         const std::string& metadata = "{}") {
