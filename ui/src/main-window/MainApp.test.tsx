@@ -1,41 +1,16 @@
 import { StrictMode } from 'react';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Notice, Snapshot } from '../core/types';
-import {
-  installFakeShell,
-  makePreferences,
-  makeSnapshot,
-  makeSubtask,
-  makeTask,
-  type FakeShell,
-} from '../test/fakeBridge';
+import { makePreferences, makeSnapshot, makeSubtask, makeTask } from '../test/fakeBridge';
+import { NOW, installShell, setUpMainWindowTests, startMainApp } from '../test/mainWindow';
 import { CLOCK_MS, MainApp, dayText, hyperfocusAnnouncement, weekBadgeText, weekdayText } from './MainApp';
 
-// Monday 14 December 2026, 10:00 in Paris.
-const NOW = new Date(2026, 11, 14, 10, 0, 0).getTime();
-
-let shell: FakeShell | null = null;
-
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
-
-afterEach(() => {
-  shell?.uninstall();
-  shell = null;
-  vi.useRealTimers();
-});
+setUpMainWindowTests();
 
 async function start(snapshot: Snapshot = makeSnapshot(), options: { inShell?: boolean } = {}) {
-  shell = installFakeShell({ snapshot, inShell: options.inShell });
-  const user = userEvent.setup();
-  render(<MainApp />);
-  await waitFor(() => expect(screen.queryByText('Ouverture de tes tâches…')).not.toBeInTheDocument());
-  // Let the subscriptions settle.
-  await act(async () => {});
+  const { shell, user } = await startMainApp({ snapshot, inShell: options.inShell });
   return { shell, user };
 }
 
@@ -134,7 +109,7 @@ describe('MainApp layout and navigation', () => {
 
 describe('loading and failures', () => {
   it('shows the core’s message and the failure screen inside the shell, and retries', async () => {
-    shell = installFakeShell();
+    const shell = installShell();
     shell.fail('get_snapshot', 'La base locale est indisponible.');
     const user = userEvent.setup();
     render(<MainApp />);
@@ -476,7 +451,7 @@ describe('core events', () => {
 
 describe('subscriptions and onboarding', () => {
   it('keeps one listener per event under strict mode and drops them all when unmounted', async () => {
-    shell = installFakeShell({ snapshot: makeSnapshot() });
+    const shell = installShell({ snapshot: makeSnapshot() });
     const view = render(
       <StrictMode>
         <MainApp />
@@ -492,9 +467,9 @@ describe('subscriptions and onboarding', () => {
       'vantoli:service-error',
       'vantoli:platform-error',
     ];
-    await waitFor(() => expect(events.map((e) => shell!.listenerCount(e))).toEqual(events.map(() => 1)));
+    await waitFor(() => expect(events.map((e) => shell.listenerCount(e))).toEqual(events.map(() => 1)));
     view.unmount();
-    await waitFor(() => expect(events.map((e) => shell!.listenerCount(e))).toEqual(events.map(() => 0)));
+    await waitFor(() => expect(events.map((e) => shell.listenerCount(e))).toEqual(events.map(() => 0)));
   });
 
   it('ends onboarding when the welcome dialog is closed', async () => {
@@ -511,7 +486,7 @@ describe('quiet hours, calm mode and hyperfocus', () => {
   it('says when quiet hours begin, at the next tick of the clock', async () => {
     vi.useFakeTimers({ toFake: ['Date', 'setInterval', 'clearInterval'] });
     vi.setSystemTime(new Date(2026, 11, 14, 21, 59, 30).getTime());
-    shell = installFakeShell({ snapshot: makeSnapshot() });
+    installShell({ snapshot: makeSnapshot() });
     render(<MainApp />);
     await waitFor(() => expect(screen.queryByText('Ouverture de tes tâches…')).not.toBeInTheDocument());
     expect(document.querySelector('.calm-status')).toBeNull();

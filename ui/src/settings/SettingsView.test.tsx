@@ -1,32 +1,12 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { PlatformStatus, Preferences } from '../core/types';
-import { MainApp } from '../main-window/MainApp';
-import {
-  installFakeShell,
-  makePlatform,
-  makePreferences,
-  makeSnapshot,
-  type FakeShell,
-} from '../test/fakeBridge';
+import { makePlatform, makePreferences, makeSnapshot, type FakeShell } from '../test/fakeBridge';
+import { NOW, setUpMainWindowTests, startMainApp } from '../test/mainWindow';
 import { SettingsView, type SettingsViewProps } from './SettingsView';
 
-// Monday 14 December 2026, 10:00 in Paris.
-const NOW = new Date(2026, 11, 14, 10, 0, 0).getTime();
-
-let shell: FakeShell | null = null;
-
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
-
-afterEach(() => {
-  shell?.uninstall();
-  shell = null;
-  vi.useRealTimers();
-});
+setUpMainWindowTests();
 
 // The main window on its settings view; every save answers a snapshot holding what was sent.
 async function openSettings(
@@ -34,17 +14,14 @@ async function openSettings(
   platform: PlatformStatus = makePlatform(),
   prepare: (shell: FakeShell) => void = () => undefined,
 ) {
-  shell = installFakeShell({ snapshot: makeSnapshot({ preferences }), platform });
-  const fake = shell;
-  fake.respond('save_preferences', (args) => {
-    fake.snapshot = { ...fake.snapshot, preferences: args.preferences as Preferences };
-    return fake.snapshot;
-  });
-  prepare(fake);
-  const user = userEvent.setup();
-  render(<MainApp />);
-  await waitFor(() => expect(screen.queryByText('Ouverture de tes tâches…')).not.toBeInTheDocument());
-  await act(async () => {});
+  const answerSaves = (fake: FakeShell) => {
+    fake.respond('save_preferences', (args) => {
+      fake.snapshot = { ...fake.snapshot, preferences: args.preferences as Preferences };
+      return fake.snapshot;
+    });
+    prepare(fake);
+  };
+  const { shell: fake, user } = await startMainApp({ snapshot: makeSnapshot({ preferences }), platform }, answerSaves);
   await user.click(screen.getByRole('button', { name: /Paramètres/ }));
   await act(async () => {});
   return { shell: fake, user };

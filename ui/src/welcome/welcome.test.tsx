@@ -1,39 +1,23 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Snapshot } from '../core/types';
-import { MainApp } from '../main-window/MainApp';
-import { installFakeShell, makePreferences, makeSnapshot, type FakeShell } from '../test/fakeBridge';
+import { makePreferences, makeSnapshot, type FakeShell } from '../test/fakeBridge';
+import { setUpMainWindowTests, startMainApp } from '../test/mainWindow';
 import { BRAND_SEEN_KEY, OLD_THEMES_SEEN_KEY } from './brandMark';
 
-const NOW = new Date(2026, 11, 14, 10, 0, 0).getTime();
 const NBSP = '\u00a0';
 
-let shell: FakeShell | null = null;
-
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
-
-afterEach(() => {
-  shell?.uninstall();
-  shell = null;
-  vi.useRealTimers();
-});
+setUpMainWindowTests();
 
 const newUser = () => makeSnapshot({ preferences: makePreferences({ onboardingDone: false }) });
 
 async function start(snapshot: Snapshot, hold?: (fake: FakeShell) => void) {
-  shell = installFakeShell({ snapshot });
-  // Saving answers the saved preferences, as the core does.
-  shell.respond('save_preferences', (args) => makeSnapshot({ preferences: args.preferences as never }));
-  hold?.(shell);
-  const user = userEvent.setup();
-  const view = render(<MainApp />);
-  await waitFor(() => expect(screen.queryByText('Ouverture de tes tâches…')).not.toBeInTheDocument());
-  await act(async () => {});
-  return { shell, user, view };
+  return startMainApp({ snapshot }, (shell) => {
+    // Saving answers the saved preferences, as the core does.
+    shell.respond('save_preferences', (args) => makeSnapshot({ preferences: args.preferences as never }));
+    hold?.(shell);
+  });
 }
 
 const welcome = () => screen.getByRole('dialog', { name: 'Bienvenue dans Vantoli' });
