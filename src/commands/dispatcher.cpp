@@ -304,18 +304,7 @@ shell::CommandHandler make_invoke_handler(CommandContext& context) {
 
 void respond_snapshot(shell::Responder& responder, const Result<Snapshot>& snapshot) {
   if (snapshot) {
-    // One allocation for the whole answer instead of a dozen regrowths of a large text.
-    std::size_t estimate = 1024;
-    for (const Task& task : snapshot->tasks) {
-      estimate += 300 + task.title.size() + task.note.size();
-      for (const Subtask& step : task.subtasks) {
-        estimate += 170 + step.title.size();
-      }
-    }
-    std::string json;
-    json.reserve(estimate);
-    write_snapshot_json(json, *snapshot);
-    responder.resolve(std::move(json));
+    responder.resolve(snapshot_json(*snapshot));
   } else {
     reject_message(responder, snapshot.error());
   }

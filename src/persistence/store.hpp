@@ -130,9 +130,6 @@ Status mark_resume(Store& store, Millis now);
 // The task's current status, once its version matches.
 Result<TaskStatus> check_task_version(sqlite3* db, std::string_view task_id,
                                       std::int64_t expected_version);
-// Stage 0, next reminder at now + minutes; open events answered "interaction".
-Status arm_reminder(sqlite3* db, std::string_view task_id, Millis now, std::int64_t minutes);
-// No next reminder; open events answered with the given response.
-Status close_reminder(sqlite3* db, std::string_view task_id, Millis now, std::string_view response);
+// Arming and closing a task's reminder: persistence/reminder_state.hpp.
 
 } // namespace vantoli

@@ -31,6 +31,18 @@ void write_bool(std::string& out, bool value) {
 }
 
 // `"key":` — keys are our own ASCII names and need no escaping.
+template <class Item, class Write>
+void write_array(std::string& out, const std::vector<Item>& items, Write write) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      out += ',';
+    }
+    write(out, items[i]);
+  }
+  out += ']';
+}
+
 void key(std::string& out, std::string_view name, bool first = false) {
   if (!first) {
     out += ',';
@@ -124,14 +136,7 @@ void write_subtask_json(std::string& out, const Subtask& subtask) {
 
 void write_subtasks_field(std::string& out, const std::vector<Subtask>& subtasks) {
   key(out, "subtasks");
-  out += '[';
-  for (std::size_t i = 0; i < subtasks.size(); ++i) {
-    if (i > 0) {
-      out += ',';
-    }
-    write_subtask_json(out, subtasks[i]);
-  }
-  out += ']';
+  write_array(out, subtasks, write_subtask_json);
 }
 
 void write_task_json(std::string& out, const Task& task) {
@@ -182,14 +187,7 @@ void write_notice_json(std::string& out, const Notice& notice) {
 
 void write_reminder_minutes_field(std::string& out, const std::vector<std::int64_t>& minutes) {
   key(out, "reminderMinutes");
-  out += '[';
-  for (std::size_t i = 0; i < minutes.size(); ++i) {
-    if (i > 0) {
-      out += ',';
-    }
-    write_int(out, minutes[i]);
-  }
-  out += ']';
+  write_array(out, minutes, write_int);
 }
 
 void write_preferences_json(std::string& out, const Preferences& p) {
@@ -231,25 +229,11 @@ void write_preferences_json(std::string& out, const Preferences& p) {
 void write_snapshot_json(std::string& out, const Snapshot& snapshot) {
   out += '{';
   key(out, "tasks", true);
-  out += '[';
-  for (std::size_t i = 0; i < snapshot.tasks.size(); ++i) {
-    if (i > 0) {
-      out += ',';
-    }
-    write_task_json(out, snapshot.tasks[i]);
-  }
-  out += ']';
+  write_array(out, snapshot.tasks, write_task_json);
   key(out, "preferences");
   write_preferences_json(out, snapshot.preferences);
   key(out, "notices");
-  out += '[';
-  for (std::size_t i = 0; i < snapshot.notices.size(); ++i) {
-    if (i > 0) {
-      out += ',';
-    }
-    write_notice_json(out, snapshot.notices[i]);
-  }
-  out += ']';
+  write_array(out, snapshot.notices, write_notice_json);
   key(out, "resumeTaskId");
   if (snapshot.resume_task_id) {
     write_json_string(out, *snapshot.resume_task_id);
@@ -286,8 +270,16 @@ std::string json_string(std::string_view text) {
 }
 
 std::string snapshot_json(const Snapshot& snapshot) {
+  // One allocation for the whole text instead of a dozen regrowths of a large answer.
+  std::size_t estimate = 1024;
+  for (const Task& task : snapshot.tasks) {
+    estimate += 300 + task.title.size() + task.note.size();
+    for (const Subtask& step : task.subtasks) {
+      estimate += 170 + step.title.size();
+    }
+  }
   std::string out;
-  out.reserve(512 + snapshot.tasks.size() * 512);
+  out.reserve(estimate);
   write_snapshot_json(out, snapshot);
   return out;
 }
