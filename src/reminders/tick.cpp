@@ -83,11 +83,9 @@ bool stopped_by_gate(Millis now, const Preferences& preferences) {
          (preferences.hyperfocus_until && now < *preferences.hyperfocus_until);
 }
 
-// What the steps inside the transaction decided: the reminder to return, if any, and whether
-// to commit (a reached daily limit rolls back).
+// What the steps inside the transaction decided: the reminder to return, if any.
 struct Decision {
   std::optional<Notice> notice;
-  bool commit = true;
 };
 
 Result<Decision> decide_and_write(Store& store, Millis now, const Preferences& preferences,
@@ -99,7 +97,7 @@ Result<Decision> decide_and_write(Store& store, Millis now, const Preferences& p
     return fail(counted.error());
   }
   if (*counted >= preferences.daily_limit) {
-    return Decision{std::nullopt, false};
+    return Decision{};
   }
 
   auto stage_row = query_due_stage_reminder(db);
@@ -127,7 +125,7 @@ Result<Decision> decide_and_write(Store& store, Millis now, const Preferences& p
   } else if (!deadlines->empty()) {
     candidate = deadline_candidate(preferences.deadline_lead_minutes, deadlines->front());
   } else {
-    return Decision{std::nullopt, true};
+    return Decision{};
   }
 
   Notice notice;
@@ -174,7 +172,7 @@ Result<Decision> decide_and_write(Store& store, Millis now, const Preferences& p
     }
   }
 
-  return Decision{std::move(notice), true};
+  return Decision{std::move(notice)};
 }
 
 } // namespace
@@ -294,27 +292,12 @@ Result<std::vector<Notice>> reminder_tick(Store& store, Millis now) {
     return std::vector<Notice>{};
   }
 
-  if (!sql::exec(db, "BEGIN IMMEDIATE")) {
-    sql::rollback_if_active(db);
-    return fail_db();
-  }
-  Result<Decision> decision;
-  try {
-    decision = decide_and_write(store, now, *preferences, *day_key);
-  } catch (...) {
-    sql::rollback_if_active(db);
-    throw;
-  }
-  if (!decision || !decision->commit) {
-    sql::rollback_if_active(db);
-    if (!decision) {
-      return fail(decision.error());
-    }
-    return std::vector<Notice>{};
-  }
-  if (!sql::exec(db, "COMMIT")) {
-    sql::rollback_if_active(db);
-    return fail_db();
+  // At the daily limit nothing has been written yet, so ending that transaction by a commit
+  // leaves the file as a rollback would.
+  auto decision =
+      sql::in_transaction(db, [&] { return decide_and_write(store, now, *preferences, *day_key); });
+  if (!decision) {
+    return fail(decision.error());
   }
 
   std::vector<Notice> notices;
