@@ -92,7 +92,7 @@ TEST_F(XdgAutostartTest, FailuresAreReported) {
   fs::remove(entry());
 
   // A program path that cannot be written as one Exec argument writes nothing.
-  XdgAutostart bad(config("/opt/a\nb/vantoli"));
+  XdgAutostart bad(config("/opt/a\x01b/vantoli"));
   EXPECT_FALSE(bad.enable());
   EXPECT_FALSE(fs::exists(entry()));
   XdgAutostart relative(config("vantoli"));

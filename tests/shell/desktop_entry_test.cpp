@@ -1,6 +1,12 @@
 #include "shell/desktop/desktop_entry.hpp"
 
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vantoli::shell::desktop {
 namespace {
@@ -13,11 +19,13 @@ TEST(DesktopEntryQuoting, QuotesEveryReservedCharacterAsTheRulesSay) {
   const Case cases[] = {
       {"/usr/bin/vantoli", R"("/usr/bin/vantoli")"},
       {"/home/a b/vantoli", R"("/home/a b/vantoli")"},
-      {R"(/x"y)", R"("/x\"y")"},
-      {"/x`y", R"("/x\`y")"},
-      {"/x$HOME", R"("/x\$HOME")"},
-      // A literal backslash takes four: quoting escape, then the string value's escape.
+      // Each reserved character takes its quoting escape, whose backslash the string value
+      // escapes again: two backslashes before ", ` and $, four for a backslash itself.
+      {R"(/x"y)", R"("/x\\"y")"},
+      {"/x`y", R"("/x\\`y")"},
+      {"/x$HOME", R"("/x\\$HOME")"},
       {R"(/x\y)", R"("/x\\\\y")"},
+      {"/a\nb\tc\rd", R"("/a\nb\tc\rd")"},
       {"/100%/v", R"("/100%%/v")"},
       {"/a;b|c&d<e>f~g*h?i#j(k)l'm", R"("/a;b|c&d<e>f~g*h?i#j(k)l'm")"},
       {"/ét\xc3\xa9/v", "\"/ét\xc3\xa9/v\""},
@@ -30,8 +38,8 @@ TEST(DesktopEntryQuoting, QuotesEveryReservedCharacterAsTheRulesSay) {
   }
 }
 
-TEST(DesktopEntryQuoting, RefusesControlCharacters) {
-  for (const char* argument : {"/a\nb", "/a\rb", "/a\tb", "/a\x7f"}) {
+TEST(DesktopEntryQuoting, RefusesControlCharactersAKeyFileCannotHold) {
+  for (const char* argument : {"/a\x01b", "/a\x1b", "/a\x7f"}) {
     EXPECT_FALSE(quote_exec_argument(argument)) << argument;
   }
 }
@@ -49,7 +57,7 @@ TEST(DesktopEntryQuoting, ExecLineQuotesTheProgramAndKeepsPlainArguments) {
 TEST(DesktopEntryQuoting, ExecLineNeedsAnAbsoluteProgram) {
   EXPECT_FALSE(exec_line("vantoli", {"--autostart"}));
   EXPECT_FALSE(exec_line("", {}));
-  EXPECT_FALSE(exec_line("/v", {"a\nb"}));
+  EXPECT_FALSE(exec_line("/v", {"a\x01b"}));
 }
 
 TEST(DesktopEntryText, StartsTheProgramWithItsArguments) {
@@ -62,6 +70,68 @@ TEST(DesktopEntryText, StartsTheProgramWithItsArguments) {
                    "Terminal=false\n");
   EXPECT_TRUE(entry_enabled(*text));
   EXPECT_FALSE(autostart_entry_text("Van\ntoli", "/v", {}));
+}
+
+// Reads the entry back as GLib's desktop-entry reader does: the key file's string value, then
+// the Exec quoting, then the field code %% for a literal %.
+std::vector<std::string> exec_read_by_glib(const std::string& text) {
+  gchar* path = nullptr;
+  gint fd = g_file_open_tmp("vantoli-entry-XXXXXX.desktop", &path, nullptr);
+  EXPECT_GE(fd, 0);
+  close(fd);
+  EXPECT_TRUE(g_file_set_contents(path, text.data(), static_cast<gssize>(text.size()), nullptr));
+  GKeyFile* file = g_key_file_new();
+  GError* error = nullptr;
+  std::vector<std::string> argv;
+  if (!g_key_file_load_from_file(file, path, G_KEY_FILE_NONE, &error)) {
+    ADD_FAILURE() << "key file refused: " << error->message;
+    g_error_free(error);
+  } else if (gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", &error)) {
+    gint argc = 0;
+    gchar** parsed = nullptr;
+    if (g_shell_parse_argv(exec, &argc, &parsed, &error)) {
+      for (gint i = 0; i < argc; ++i) {
+        std::string arg = parsed[i];
+        for (auto at = arg.find("%%"); at != std::string::npos; at = arg.find("%%", at + 1)) {
+          arg.erase(at, 1);
+        }
+        argv.push_back(std::move(arg));
+      }
+      g_strfreev(parsed);
+    } else {
+      ADD_FAILURE() << "Exec refused: " << error->message << " in " << exec;
+      g_error_free(error);
+    }
+    g_free(exec);
+  } else {
+    ADD_FAILURE() << "Exec unreadable: " << error->message;
+    g_error_free(error);
+  }
+  g_key_file_free(file);
+  g_unlink(path);
+  g_free(path);
+  return argv;
+}
+
+TEST(DesktopEntryText, GlibReadsBackTheProgramAndItsArgumentsForHostilePaths) {
+  const char* programs[] = {
+      "/opt/Mes Apps/vantoli",
+      "/home/u/we$ird \"dir\"/vantoli",
+      "/home/u/$(touch x)/vantoli",
+      "/home/u/`id`/vantoli",
+      "/home/u/back\\slash\\/vantoli",
+      "/home/u/100%/%u %f/vantoli",
+      "/home/u/Bureau/Éléments — « à part »/vantoli",
+      "/home/u/new\nline/tab\there/vantoli",
+      "/home/u/it's; rm -rf ~ | cat & <x> *?[a] #c/vantoli",
+      "/home/u/\\\"$`%\\n/vantoli",
+  };
+  for (const char* program : programs) {
+    auto text = autostart_entry_text("Vantoli", program, {"--autostart"});
+    ASSERT_TRUE(text) << program;
+    EXPECT_EQ(exec_read_by_glib(*text), (std::vector<std::string>{program, "--autostart"}))
+        << *text;
+  }
 }
 
 TEST(DesktopEntryReading, EnabledUnlessHiddenIsTrue) {

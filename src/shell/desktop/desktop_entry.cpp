@@ -17,29 +17,41 @@ std::string_view trim(std::string_view s) {
 } // namespace
 
 std::expected<std::string, std::string> quote_exec_argument(std::string_view argument) {
+  // Two levels: the Exec quoting puts a backslash before ", `, $ and \, then the key file's
+  // string escape doubles every backslash and spells out newline, tab and carriage return.
   std::string quoted = "\"";
   for (char c : argument) {
     auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      return std::unexpected<std::string>("control character in an Exec argument");
-    }
     switch (c) {
     case '"':
     case '`':
     case '$':
-      quoted += '\\';
+      quoted += "\\\\";
       quoted += c;
-      break;
+      continue;
     case '\\':
-      // Quoting escape (\\), then the string value's own escape of each backslash.
       quoted += "\\\\\\\\";
-      break;
+      continue;
     case '%':
       quoted += "%%";
-      break;
+      continue;
+    case '\n':
+      quoted += "\\n";
+      continue;
+    case '\t':
+      quoted += "\\t";
+      continue;
+    case '\r':
+      quoted += "\\r";
+      continue;
     default:
-      quoted += c;
+      break;
     }
+    if (u < 0x20 || u == 0x7f) {
+      // The key file has no way to write the others.
+      return std::unexpected<std::string>("control character in an Exec argument");
+    }
+    quoted += c;
   }
   quoted += '"';
   return quoted;

@@ -10,9 +10,10 @@
 
 namespace vantoli::shell::desktop {
 
-// One argument of an Exec line: always double-quoted, with the characters the quoting rules
-// reserve escaped, "%" doubled, and backslashes escaped once more for the string value.
-// Refuses control characters (a path holding a newline cannot be written as one line).
+// One argument of an Exec line as the key file holds it: always double-quoted, with the
+// characters the quoting rules reserve escaped, "%" doubled, and then escaped once more for
+// the key file's string value (newline, tab and carriage return as \n, \t, \r). Refuses the
+// other control characters, which a key file cannot hold.
 std::expected<std::string, std::string> quote_exec_argument(std::string_view argument);
 
 // The Exec value: the program followed by its arguments.
