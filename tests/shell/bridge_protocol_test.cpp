@@ -12,7 +12,7 @@ using nlohmann::json;
 TEST(BridgeRequest, JsonArgumentsAreCarriedAsSent) {
   auto request = parse_bridge_request(
       R"({"token":"ab12","id":7,"cmd":"create_task","json":{"input":{"title":"Écrire"}}})");
-  ASSERT_TRUE(request.has_value()) << request.error();
+  ASSERT_TRUE(request.has_value()) << request.error().cause;
   EXPECT_EQ(request->token, "ab12");
   EXPECT_EQ(request->id, 7u);
   EXPECT_EQ(request->command, "create_task");
@@ -31,28 +31,73 @@ TEST(BridgeRequest, MissingArgumentsAreAnEmptyObjectAndOtherValuesStay) {
 
 TEST(BridgeRequest, BytesPayloadIsDecoded) {
   auto request = parse_bridge_request(R"({"token":"t","id":2.0,"cmd":"x","bytes":"AAH/gA=="})");
-  ASSERT_TRUE(request.has_value()) << request.error();
+  ASSERT_TRUE(request.has_value()) << request.error().cause;
   EXPECT_EQ(request->id, 2u);
   EXPECT_EQ(std::get<Bytes>(request->arguments), (Bytes{0x00, 0x01, 0xff, 0x80}));
 }
 
-TEST(BridgeRequest, MalformedMessagesAreRefused) {
-  for (const char* text : {
-           "",
-           "not json",
-           "[]",
-           R"({"id":1,"cmd":"x"})",
-           R"({"token":"t","cmd":"x"})",
-           R"({"token":"t","id":1})",
-           R"({"token":"t","id":-1,"cmd":"x"})",
-           R"({"token":"t","id":1.5,"cmd":"x"})",
-           R"({"token":"t","id":"1","cmd":"x"})",
-           R"({"token":1,"id":1,"cmd":"x"})",
-           R"({"token":"t","id":1,"cmd":5})",
-           R"({"token":"t","id":1,"cmd":"x","bytes":"abc"})",
-           R"({"token":"t","id":1,"cmd":"x","bytes":12})",
-       }) {
-    EXPECT_FALSE(parse_bridge_request(text).has_value()) << text;
+TEST(BridgeRequest, MalformedMessagesAreRefusedAndAnsweredWhenTheCallerIsKnown) {
+  struct Case {
+    const char* text;
+    const char* token; // nullptr: no caller can be read
+    std::uint64_t id;
+  };
+  const Case cases[] = {
+      {"", nullptr, 0},
+      {"not json", nullptr, 0},
+      {"[]", nullptr, 0},
+      {R"({"id":1,"cmd":"x"})", nullptr, 0},
+      {R"({"token":"t","cmd":"x"})", nullptr, 0},
+      {R"({"token":"t","id":-1,"cmd":"x"})", nullptr, 0},
+      {R"({"token":"t","id":1.5,"cmd":"x"})", nullptr, 0},
+      {R"({"token":"t","id":"1","cmd":"x"})", nullptr, 0},
+      {R"({"token":1,"id":1,"cmd":"x"})", nullptr, 0},
+      {R"({"token":"t","id":1})", "t", 1},
+      {R"({"token":"t","id":1,"cmd":5})", "t", 1},
+      {R"({"token":"t","id":3,"cmd":"x","bytes":"abc"})", "t", 3},
+      {R"({"token":"t","id":4,"cmd":"x","bytes":12})", "t", 4},
+      // Not JSON at all past the bridge script's own start: the caller is still known.
+      {R"({"token":"ab12","id":42,"cmd":"x","json":{"a":})", "ab12", 42},
+      {R"({"token":"ab12","id":42}x)", "ab12", 42},
+      {R"({"token":"a\"b","id":42,)", nullptr, 0},
+      {R"({"token":"ab","id":,)", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    auto request = parse_bridge_request(c.text);
+    ASSERT_FALSE(request.has_value()) << c.text;
+    EXPECT_TRUE(request.error().cause.starts_with("malformed bridge message: ")) << c.text;
+    if (c.token == nullptr) {
+      EXPECT_FALSE(request.error().addressee.has_value()) << c.text;
+    } else {
+      ASSERT_TRUE(request.error().addressee.has_value()) << c.text;
+      EXPECT_EQ(request.error().addressee->token, c.token) << c.text;
+      EXPECT_EQ(request.error().addressee->id, c.id) << c.text;
+    }
+  }
+}
+
+TEST(BridgeRequest, LoneSurrogatesAreReadAsReplacementCharacters) {
+  struct Case {
+    const char* written; // as JSON.stringify writes the title
+    const char* read;
+  };
+  const Case cases[] = {
+      {R"(a\ud800b)", "a\uFFFDb"},
+      {R"(a\udc00b)", "a\uFFFDb"},
+      {R"(\uDBFF)", "\uFFFD"},
+      {R"(\ud800\ud800\udc00)", "\uFFFD\U00010000"},
+      {R"(\udc00\ud800)", "\uFFFD\uFFFD"},
+      {R"(\ud83d\ude00)", "\U0001F600"},
+      // An escaped backslash followed by "ud800" is plain text.
+      {R"(\\ud800)", R"(\ud800)"},
+      {R"(\\\ud800)", "\\\uFFFD"},
+      {R"(\u00e9\n)", "é\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string(R"({"token":"t","id":1,"cmd":"x","json":")") + c.written + "\"}";
+    auto request = parse_bridge_request(text);
+    ASSERT_TRUE(request.has_value()) << c.written << ": " << request.error().cause;
+    EXPECT_EQ(std::get<json>(request->arguments), c.read) << c.written;
   }
 }
 

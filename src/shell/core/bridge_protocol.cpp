@@ -51,33 +51,127 @@ std::expected<std::string, std::string> read_event_name(const json& args) {
 
 } // namespace
 
-std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text) {
-  json message = json::parse(text, nullptr, false);
+std::string replace_lone_surrogates(std::string_view text) {
+  auto hex4 = [&](std::size_t at) -> int {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
+      return -1;
+    }
+    int value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+      char c = text[i];
+      int digit = (c >= '0' && c <= '9')   ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                           : -1;
+      if (digit < 0) {
+        return -1;
+      }
+      value = value * 16 + digit;
+    }
+    return value;
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i++];
+      continue;
+    }
+    // Outside strings a valid message has no backslash; inside, each escape is read whole.
+    int unit = hex4(i);
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+      int next = hex4(i + 6);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        out.append(text.substr(i, 12));
+        i += 12;
+        continue;
+      }
+      out += "\\ufffd";
+      i += 6;
+      continue;
+    }
+    if (unit >= 0xdc00 && unit <= 0xdfff) {
+      out += "\\ufffd";
+      i += 6;
+      continue;
+    }
+    out.append(text.substr(i, 2));
+    i += 2;
+  }
+  return out;
+}
+
+namespace {
+
+// The start of every message the bridge script writes: {"token":"…","id":N,
+std::optional<BridgeAddressee> addressee_from_prefix(std::string_view text) {
+  constexpr std::string_view kToken = R"({"token":")";
+  constexpr std::string_view kId = R"(","id":)";
+  if (!text.starts_with(kToken)) {
+    return std::nullopt;
+  }
+  text.remove_prefix(kToken.size());
+  auto end = text.find('"');
+  if (end == std::string_view::npos || end == 0 ||
+      text.substr(0, end).find('\\') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  BridgeAddressee addressee{std::string(text.substr(0, end)), 0};
+  text.remove_prefix(end);
+  if (!text.starts_with(kId)) {
+    return std::nullopt;
+  }
+  text.remove_prefix(kId.size());
+  std::size_t digits = 0;
+  while (digits < text.size() && digits < 16 && text[digits] >= '0' && text[digits] <= '9') {
+    addressee.id = addressee.id * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || digits == text.size() || (text[digits] != ',' && text[digits] != '}')) {
+    return std::nullopt;
+  }
+  return addressee;
+}
+
+std::unexpected<BridgeRefusal> refuse(std::string cause,
+                                      std::optional<BridgeAddressee> addressee = std::nullopt) {
+  return std::unexpected(BridgeRefusal{"malformed bridge message: " + cause, std::move(addressee)});
+}
+
+} // namespace
+
+std::expected<BridgeRequest, BridgeRefusal> parse_bridge_request(std::string_view text) {
+  json message = json::parse(replace_lone_surrogates(text), nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
-    return std::unexpected("malformed bridge message");
+    return refuse(message.is_discarded() ? "not JSON" : "not an object",
+                  addressee_from_prefix(text));
   }
   BridgeRequest request;
   auto token = message.find("token");
   auto id = message.find("id");
-  auto cmd = message.find("cmd");
-  if (token == message.end() || !token->is_string() || id == message.end() ||
-      cmd == message.end() || !cmd->is_string()) {
-    return std::unexpected("malformed bridge message");
+  if (token == message.end() || !token->is_string() || id == message.end()) {
+    return refuse("no token or id");
   }
   auto read = read_id(*id, "id");
   if (!read) {
-    return std::unexpected("malformed bridge message");
+    return refuse(read.error());
   }
   request.token = token->get<std::string>();
   request.id = *read;
+  BridgeAddressee addressee{request.token, request.id};
+  auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) {
+    return refuse("cmd must be a string", std::move(addressee));
+  }
   request.command = cmd->get<std::string>();
   if (auto bytes = message.find("bytes"); bytes != message.end()) {
     if (!bytes->is_string()) {
-      return std::unexpected("malformed bridge message");
+      return refuse("bytes must be a string", std::move(addressee));
     }
     auto decoded = decode_base64(bytes->get_ref<const std::string&>());
     if (!decoded) {
-      return std::unexpected(decoded.error());
+      return refuse(decoded.error(), std::move(addressee));
     }
     request.arguments = std::move(*decoded);
   } else if (auto args = message.find("json"); args != message.end()) {

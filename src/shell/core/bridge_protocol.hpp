@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,7 +27,24 @@ struct BridgeRequest {
   std::variant<nlohmann::json, Bytes> arguments;
 };
 
-std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text);
+// The caller of a message that could not be read, when its token and id still can be: that
+// call is answered with a rejection.
+struct BridgeAddressee {
+  std::string token;
+  std::uint64_t id = 0;
+};
+
+struct BridgeRefusal {
+  std::string cause;
+  std::optional<BridgeAddressee> addressee;
+};
+
+// A lone UTF-16 surrogate escape in a string (JSON.stringify writes one for a broken pair)
+// is read as U+FFFD, as the web view does for every other string it hands over.
+std::expected<BridgeRequest, BridgeRefusal> parse_bridge_request(std::string_view text);
+
+// The text with every lone surrogate escape replaced by the escape of U+FFFD.
+std::string replace_lone_surrogates(std::string_view text);
 
 std::expected<Bytes, std::string> decode_base64(std::string_view text);
 

@@ -65,8 +65,9 @@ constexpr std::string_view kBridge = R"JS((() => {
     });
   }
 
+  // answered: 1 resolves, 0 rejects with the value, 2 is a failure of the bridge itself and
+  // rejects with an error object carrying the value as its message.
   function reply(from, id, answered, text) {
-    const ok = answered === 1;
     if (from !== token) return;
     const call = pending.get(id);
     if (call === undefined) return;
@@ -78,7 +79,11 @@ constexpr std::string_view kBridge = R"JS((() => {
       call.reject(error);
       return;
     }
-    if (!ok) {
+    if (answered === 2) {
+      call.reject(new Error(String(value)));
+      return;
+    }
+    if (answered !== 1) {
       call.reject(value);
       return;
     }

@@ -96,14 +96,15 @@ public:
     return event.close_prevented();
   }
 
+  // Takes the (floating) arguments: the web view only borrows them for the call.
   void call_page(std::string_view body, GVariant* arguments) {
-    if (view_ == nullptr) {
-      g_variant_unref(g_variant_ref_sink(arguments));
-      return;
+    g_variant_ref_sink(arguments);
+    if (view_ != nullptr) {
+      webkit_web_view_call_async_javascript_function(
+          view_, body.data(), static_cast<gssize>(body.size()), arguments, nullptr, nullptr,
+          nullptr, &WebWindow::called, nullptr);
     }
-    webkit_web_view_call_async_javascript_function(
-        view_, body.data(), static_cast<gssize>(body.size()), arguments, nullptr, nullptr, nullptr,
-        &WebWindow::called, nullptr);
+    g_variant_unref(arguments);
   }
 
 private:
@@ -373,8 +374,13 @@ std::expected<bool, std::string> WebWindow::is_visible() {
   return *answer;
 }
 
-void BridgeResponder::deliver(bool ok, std::string json_text) {
-  shell_.main().post([window = window_, token = token_, id = id_, ok, text = std::move(json_text)] {
+// How an answer settles the page's promise (the bridge script's reply function).
+enum class Settle { Reject = 0, Resolve = 1, BridgeFailure = 2 };
+
+void send_reply(MainThread& main, std::weak_ptr<WebWindow> window, std::string token,
+                std::uint64_t id, Settle settle, std::string text) {
+  main.post([window = std::move(window), token = std::move(token), id, settle,
+             text = std::move(text)] {
     auto target = window.lock();
     if (!target || !target->alive()) {
       return;
@@ -384,12 +390,17 @@ void BridgeResponder::deliver(bool ok, std::string json_text) {
     g_variant_builder_add(&args, "{sv}", "token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
     // Booleans are not accepted as page-call arguments.
-    g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(ok ? 1.0 : 0.0));
+    g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(static_cast<double>(settle)));
     // A GVariant string must be UTF-8; a damaged answer still reaches the page.
     gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
     g_variant_builder_add(&args, "{sv}", "value", g_variant_new_take_string(valid));
     target->call_page(reply_function_body(), g_variant_builder_end(&args));
   });
+}
+
+void BridgeResponder::deliver(bool ok, std::string json_text) {
+  send_reply(shell_.main(), window_, token_, id_, ok ? Settle::Resolve : Settle::Reject,
+             std::move(json_text));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -869,8 +880,14 @@ void GtkShell::on_script_message(WebKitUserContentManager*, WebKitJavascriptResu
 void GtkShell::handle_call(WebWindow& window, std::string_view text) {
   auto request = parse_bridge_request(text);
   if (!request) {
-    // Without a request id there is no one to answer.
-    g_warning("vantoli: dropped a malformed bridge call: %s", request.error().c_str());
+    auto& refusal = request.error();
+    if (refusal.addressee) {
+      send_reply(*main_, window.shared_from_this(), std::move(refusal.addressee->token),
+                 refusal.addressee->id, Settle::BridgeFailure, json_string(refusal.cause));
+    } else {
+      // Without a request id there is no one to answer.
+      g_warning("vantoli: dropped a bridge message with no caller: %s", refusal.cause.c_str());
+    }
     return;
   }
   auto responder = std::make_shared<BridgeResponder>(*this, window.shared_from_this(),
