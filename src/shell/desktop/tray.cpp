@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -25,6 +26,21 @@ GdkPixbuf* pixbuf_from_icon(const Icon& icon) {
                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   g_bytes_unref(bytes);
   return pixbuf;
+}
+
+// Names the icon's window (its WM_CLASS) in place. gtk_status_icon_set_name would unrealize
+// and show again a tray icon that is already embedded, which unbalances GDK's freeze count
+// (Gdk-CRITICAL in gdk_window_thaw_toplevel_updates when the host maps it).
+void name_icon_window(GtkStatusIcon* icon, const std::string& name) {
+  GdkDisplay* display = gdk_display_get_default();
+  guint32 xid = gtk_status_icon_get_x11_window_id(icon);
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display) || xid == 0) {
+    return;
+  }
+  std::string instance = name;
+  std::string klass = name;
+  XClassHint hint{instance.data(), klass.data()};
+  XSetClassHint(GDK_DISPLAY_XDISPLAY(display), xid, &hint);
 }
 
 } // namespace
@@ -235,7 +251,7 @@ std::expected<void, std::string> GtkTray::build(TraySpec spec) {
   if (entry->status_icon == nullptr) {
     return failure("the tray icon was not made");
   }
-  gtk_status_icon_set_name(entry->status_icon, spec.id.c_str());
+  name_icon_window(entry->status_icon, spec.id);
   gtk_status_icon_set_title(entry->status_icon, spec.tooltip.c_str());
   gtk_status_icon_set_tooltip_text(entry->status_icon, spec.tooltip.c_str());
   g_signal_connect(entry->status_icon, "button-press-event", G_CALLBACK(&Entry::on_press),
