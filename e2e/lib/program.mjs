@@ -4,6 +4,7 @@
 import { createServer } from "node:net";
 import { WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+import { assertNoGlibProblems, checkedEnv, glibProblems } from "./glib.mjs";
 import { startGroup, stopGroup } from "./processes.mjs";
 import { sleep, waitFor, within } from "./wait.mjs";
 
@@ -138,6 +139,11 @@ export class Program {
     );
   }
 
+  // The GLib warnings and criticals the program (or the driver) has written so far.
+  glibProblems() {
+    return glibProblems(this.log.join(""));
+  }
+
   async stop() {
     try {
       await within(this.driver.quit(), 5000, "ending the WebDriver session");
@@ -145,6 +151,7 @@ export class Program {
       // The process group goes below in any case.
     }
     await stopGroup(this.driverProcess);
+    assertNoGlibProblems(this.log.join(""));
   }
 }
 
@@ -152,8 +159,10 @@ export class Program {
 export async function startProgram({ binary = hostBinary(), args = [], timeout = 30000 } = {}) {
   const port = await freePort();
   const log = [];
+  // The driver starts the program in its own environment, and hands on its output.
   const driverProcess = startGroup("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "pipe", "pipe"],
+    env: checkedEnv(),
   });
   for (const stream of [driverProcess.stdout, driverProcess.stderr]) {
     stream.setEncoding("utf8");

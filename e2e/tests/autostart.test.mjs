@@ -4,6 +4,7 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
+import { assertNoGlibProblems, checkedEnv, collectStderr } from "../lib/glib.mjs";
 import { startGroup, stopGroup, run } from "../lib/processes.mjs";
 import {
   clickAccessible,
@@ -18,8 +19,12 @@ import { sleep, waitFor, within } from "../lib/wait.mjs";
 const vantoli = join(process.env.VANTOLI_E2E_BUILD, "vantoli");
 
 let child;
+let stderr;
 after(async () => {
   await stopGroup(child);
+  if (stderr) {
+    assertNoGlibProblems(stderr.text);
+  }
 });
 
 // The program's windows titled "Vantoli", shown or not.
@@ -47,7 +52,11 @@ async function anyViewable(windows) {
 test("a launch with --autostart keeps the main window hidden and the tray shows it", async () => {
   const env = { ...process.env };
   delete env.WEBKIT_INSPECTOR_SERVER;
-  child = startGroup(vantoli, ["--autostart"], { stdio: "ignore", env });
+  child = startGroup(vantoli, ["--autostart"], {
+    stdio: ["ignore", "ignore", "pipe"],
+    env: checkedEnv(env),
+  });
+  stderr = collectStderr(child);
   const tray = await waitFor(async () => (await windowsByClassname("^vantoli-tray$"))[0], {
     what: "the tray icon",
   });

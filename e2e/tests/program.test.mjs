@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { stat } from "node:fs/promises";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
+import { assertNoGlibProblems, checkedEnv } from "../lib/glib.mjs";
 import { startProgram } from "../lib/program.mjs";
 import { run } from "../lib/processes.mjs";
 import {
@@ -122,8 +123,9 @@ test("a second launch ends at once and brings the main window forward", async ()
   await waitViewable(mainWindow, false);
   const env = { ...process.env };
   delete env.WEBKIT_INSPECTOR_SERVER;
-  const second = await run(vantoli, ["--autostart"], { timeout: 15000, env });
+  const second = await run(vantoli, ["--autostart"], { timeout: 15000, env: checkedEnv(env) });
   assert.equal(second.code, 0, second.stderr);
+  assertNoGlibProblems(second.stderr, "the second launch");
   await waitViewable(mainWindow, true);
   assert.deepEqual(await program.received("vantoli:quick-add"), []);
 });

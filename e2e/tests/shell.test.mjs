@@ -4,6 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startProgram, hostBinary } from "../lib/program.mjs";
+import { assertNoGlibProblems, checkedEnv } from "../lib/glib.mjs";
 import { run } from "../lib/processes.mjs";
 import { programWindow, sizeHints, geometry } from "../lib/windows.mjs";
 import { waitFor } from "../lib/wait.mjs";
@@ -142,9 +143,10 @@ test("a second launch hands over its arguments and ends at once", async () => {
   await program.listen("host:second-instance");
   const env = { ...process.env };
   delete env.WEBKIT_INSPECTOR_SERVER;
-  const second = await run(hostBinary(), ["--autostart"], { timeout: 15000, env });
+  const second = await run(hostBinary(), ["--autostart"], { timeout: 15000, env: checkedEnv(env) });
   assert.equal(second.killed, false, "the second launch did not end");
   assert.equal(second.code, 0, second.stderr);
+  assertNoGlibProblems(second.stderr, "the second launch");
   const [event] = await program.waitForEvents("host:second-instance");
   assert.deepEqual(event.payload.arguments.slice(1), ["--autostart"]);
 });

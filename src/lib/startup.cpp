@@ -1,47 +1,18 @@
 #include "lib/startup.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "persistence/store.hpp"
 #include "platform/main_window.hpp"
 #include "reminders/service.hpp"
+#include "shell/core/folders.hpp"
 
 namespace vantoli {
-namespace {
-
-std::string system_error_text(const std::filesystem::path& path, int error) {
-  return path.string() + ": " + std::strerror(error);
-}
-
-} // namespace
 
 Status create_data_dir(const std::filesystem::path& dir) {
-  if (dir.empty()) {
-    return fail("the data folder is empty");
-  }
-  std::filesystem::path current;
-  for (const auto& part : dir.lexically_normal()) {
-    current /= part;
-    if (part.empty() || part == current.root_path()) {
-      continue;
-    }
-    if (::mkdir(current.c_str(), 0700) == 0) {
-      continue;
-    }
-    const int error = errno;
-    struct stat info {};
-    if (error == EEXIST && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      continue;
-    }
-    return fail(system_error_text(current, error == EEXIST ? ENOTDIR : error));
-  }
-  return {};
+  return shell::create_private_folder(dir);
 }
 
 Status setup_app(Application& app, shell::Shell& shell) {

@@ -22,6 +22,8 @@
 #include "shell/core/bridge_protocol.hpp"
 #include "shell/core/bridge_script.hpp"
 #include "shell/core/csp.hpp"
+#include "shell/core/folders.hpp"
+#include "shell/core/navigation.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace vantoli::shell::gtk {
@@ -71,6 +73,7 @@ public:
   WebKitWebView* view() const { return view_; }
   ListenerRegistry& listeners() { return listeners_; }
   bool hide_requested() const { return hide_requested_; }
+  void queue_close();
 
   void attach(GtkWidget* window, WebKitWebView* view) {
     window_ = window;
@@ -132,6 +135,7 @@ private:
   WebKitWebView* view_ = nullptr;
   ListenerRegistry listeners_;
   bool hide_requested_ = false;
+  bool close_pending_ = false;
 };
 
 // Answers one page call; an answer that comes after the page has gone is dropped.
@@ -256,7 +260,7 @@ private:
   void quit();
   void fail_start(std::string reason);
 
-  WebKitWebContext* make_web_context();
+  std::expected<WebKitWebContext*, std::string> make_web_context();
   void load_icon();
   std::expected<std::shared_ptr<WebWindow>, std::string> create_window(const WindowConfig& config,
                                                                        bool defer_show = false);
@@ -331,7 +335,40 @@ Status WebWindow::hide() {
 }
 
 Status WebWindow::close() {
-  return request([](WebWindow& w) { gtk_window_close(GTK_WINDOW(w.window_)); });
+  return request([](WebWindow& w) { w.queue_close(); });
+}
+
+void WebWindow::queue_close() {
+  // One close at a time: gtk_window_close would queue a second callback holding a window the
+  // first one destroys. The pending close keeps the window referenced until it has run.
+  if (close_pending_) {
+    return;
+  }
+  close_pending_ = true;
+  struct Pending {
+    std::shared_ptr<WebWindow> window;
+    GtkWidget* widget;
+  };
+  auto* pending = new Pending{shared_from_this(), GTK_WIDGET(g_object_ref(window_))};
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        WebWindow& w = *p->window;
+        w.close_pending_ = false;
+        // The same steps as a close from the window manager; a window already destroyed (or
+        // never shown) is handled alike.
+        if (w.window_ == p->widget && !w.dispatch(WindowEvent::Kind::CloseRequested)) {
+          gtk_widget_destroy(p->widget);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      pending,
+      +[](gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        g_object_unref(p->widget);
+        delete p;
+      });
 }
 
 Status WebWindow::unminimize() {
@@ -457,10 +494,11 @@ void GtkShell::start() {
     }
   }
 
-  web_context_ = make_web_context();
-  if (web_context_ == nullptr) {
-    return fail_start("the web view's data folder cannot be created");
+  auto context = make_web_context();
+  if (!context) {
+    return fail_start(context.error());
   }
+  web_context_ = *context;
   load_icon();
   if (options_.make_desktop) {
     desktop_ = options_.make_desktop();
@@ -509,15 +547,18 @@ void GtkShell::quit() {
   g_application_quit(G_APPLICATION(app_));
 }
 
-WebKitWebContext* GtkShell::make_web_context() {
+std::expected<WebKitWebContext*, std::string> GtkShell::make_web_context() {
   auto data = this->data_dir();
   if (!data) {
-    return nullptr;
+    return fail(data.error());
   }
+  // The data folder first, as the setup step makes it, so that its own error is the one told;
+  // it and everything in it are the user's alone.
   auto base = *data / "webview";
-  // The data folder and everything in it are the user's alone.
-  if (g_mkdir_with_parents(base.c_str(), 0700) != 0) {
-    return nullptr;
+  for (const auto& folder : {*data, base}) {
+    if (auto made = create_private_folder(folder); !made) {
+      return fail(made.error());
+    }
   }
   auto cache = base / "cache";
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -600,14 +641,11 @@ std::string GtkShell::page_uri(std::string_view page) const {
 }
 
 bool GtkShell::bridge_page(std::string_view uri) const {
-  if (is_app_uri(uri)) {
-    return true;
-  }
-  return kDevServer && !dev_origin_.empty() && uri.starts_with(dev_origin_ + "/");
+  return own_page(uri, kDevServer ? dev_origin_ : std::string());
 }
 
 bool GtkShell::allowed_uri(std::string_view uri) const {
-  return bridge_page(uri) || uri == "about:blank";
+  return navigation_allowed(uri, kDevServer ? dev_origin_ : std::string(), automation_);
 }
 
 std::expected<std::shared_ptr<WebWindow>, std::string>

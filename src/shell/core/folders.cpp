@@ -1,0 +1,34 @@
+#include "shell/core/folders.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vantoli::shell {
+
+std::expected<void, std::string> create_private_folder(const std::filesystem::path& dir) {
+  if (dir.empty()) {
+    return std::unexpected<std::string>("the data folder is empty");
+  }
+  std::filesystem::path current;
+  for (const auto& part : dir.lexically_normal()) {
+    current /= part;
+    if (part.empty() || part == current.root_path()) {
+      continue;
+    }
+    if (::mkdir(current.c_str(), 0700) == 0) {
+      continue;
+    }
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    return std::unexpected(current.string() + ": " +
+                           std::strerror(error == EEXIST ? ENOTDIR : error));
+  }
+  return {};
+}
+
+} // namespace vantoli::shell
