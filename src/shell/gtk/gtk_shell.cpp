@@ -44,6 +44,8 @@ constexpr bool kDevServer = !kReleaseBuild;
 constexpr bool kDevServer = false;
 #endif
 
+constexpr const char* kEndOfOptions = "--";
+
 std::unexpected<std::string> fail(std::string message) {
   return std::unexpected(std::move(message));
 }
@@ -450,7 +452,17 @@ std::expected<int, std::string> GtkShell::run(int argc, char** argv) {
   g_set_application_name(identity.product_name.c_str());
   app_ = gtk_application_new(identity.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(app_, "command-line", G_CALLBACK(&GtkShell::on_command_line), this);
-  int status = g_application_run(G_APPLICATION(app_), argc, argv);
+  // GApplication reads options of its own (--gapplication-service would start no window):
+  // a "--" first ends its reading, and the arguments are handed on as they are.
+  std::vector<char*> arguments;
+  arguments.push_back(argc > 0 ? argv[0] : const_cast<char*>(identity.identifier.c_str()));
+  arguments.push_back(const_cast<char*>(kEndOfOptions));
+  for (int i = 1; i < argc; ++i) {
+    arguments.push_back(argv[i]);
+  }
+  arguments.push_back(nullptr);
+  int status = g_application_run(G_APPLICATION(app_), static_cast<int>(arguments.size() - 1),
+                                 arguments.data());
   main_->stop();
   if (start_error_) {
     return fail(*start_error_);
@@ -469,7 +481,10 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* line, gpoi
   int argc = 0;
   gchar** argv = g_application_command_line_get_arguments(line, &argc);
   for (int i = 0; i < argc; ++i) {
-    arguments.emplace_back(argv[i]);
+    // The end of GApplication's options that run() put there is not the launch's own.
+    if (i != 1 || std::string_view(argv[i]) != kEndOfOptions) {
+      arguments.emplace_back(argv[i]);
+    }
   }
   g_strfreev(argv);
   const gchar* cwd = g_application_command_line_get_cwd(line);
