@@ -5,23 +5,14 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { ownFolders } from "../lib/folders.mjs";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { Database, databasePath } from "../lib/database.mjs";
 
 const binary = programBinary();
 const skip = binary ? false : "the vantoli program is not built";
 
-const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", "bridge-answers");
-if (!skip) {
-  for (const name of ["data", "config", "cache"]) {
-    mkdirSync(join(home, name), { recursive: true });
-  }
-}
-process.env.XDG_DATA_HOME = join(home, "data");
-process.env.XDG_CONFIG_HOME = join(home, "config");
-process.env.XDG_CACHE_HOME = join(home, "cache");
+ownFolders("bridge-answers", { make: !skip });
 
 let program;
 const database = new Database(databasePath(process.env.XDG_DATA_HOME));

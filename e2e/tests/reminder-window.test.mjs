@@ -5,8 +5,7 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { ownFolders, startedTask } from "../lib/folders.mjs";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { Database, databasePath, literal } from "../lib/database.mjs";
 import { windowsByName } from "../lib/desktop.mjs";
@@ -17,15 +16,7 @@ import { waitFor } from "../lib/wait.mjs";
 const binary = programBinary();
 const skip = binary ? false : "the vantoli program is not built";
 
-const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", "reminder-window");
-if (!skip) {
-  for (const name of ["data", "config", "cache"]) {
-    mkdirSync(join(home, name), { recursive: true });
-  }
-}
-process.env.XDG_DATA_HOME = join(home, "data");
-process.env.XDG_CONFIG_HOME = join(home, "config");
-process.env.XDG_CACHE_HOME = join(home, "cache");
+ownFolders("reminder-window", { make: !skip });
 
 const TITLE = "Vantoli — un rappel";
 const OPTION = "Autoriser une fenêtre discrète au troisième rappel";
@@ -52,16 +43,7 @@ before(async () => {
       quietEnd: 0,
     },
   });
-  const created = await program.call("create_task", {
-    input: { title: "Trier le courrier", note: "", dueAt: null, subtasks: [] },
-  });
-  taskId = created.tasks[0].id;
-  await program.call("transition_task", {
-    id: taskId,
-    expectedVersion: created.tasks[0].version,
-    action: "start",
-    confirmSwitch: false,
-  });
+  taskId = (await startedTask(program, "Trier le courrier")).id;
 });
 
 after(async () => {
