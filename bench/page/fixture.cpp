@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "commands/dispatcher.hpp"
 #include "persistence/sqlite.hpp"
 #include "persistence/store.hpp"
+#include "support/quiet_core.hpp"
 
 namespace vantoli {
 namespace {
@@ -130,53 +129,13 @@ void fill(const std::filesystem::path& file, int count, Millis now) {
   must(sql::exec(store.db(), "COMMIT"), "commit");
 }
 
-class QuietDesktop final : public Desktop {
-public:
-  void clear_reminder_banner() override {}
-  void close_reminder_window() override {}
-  void sync_preferences(const Preferences&) override {}
-  Status deliver_reminder(const Notice&, const Preferences&) override { return {}; }
-  Status open_main() override { return {}; }
-  void clear_toasts() override {}
-  void exit_app(int) override {}
-  Result<PlatformStatus> apply_autostart(bool) override { return PlatformStatus{}; }
-  PlatformStatus read_platform_status() override { return {}; }
-  Result<std::string> notification_request_reply() override { return std::string(); }
-};
-
-class QuietEvents final : public shell::EventEmitter {
-public:
-  std::expected<void, std::string> emit(std::string_view, std::string) override { return {}; }
-};
-
-class WaitingResponder final : public shell::Responder {
-public:
-  std::string wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return answer_.has_value(); });
-    return *answer_;
-  }
-
-protected:
-  void deliver(bool ok, std::string json) override {
-    std::lock_guard<std::mutex> guard(mutex_);
-    answer_ = ok ? std::move(json) : "error: " + json;
-    done_.notify_all();
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  std::optional<std::string> answer_;
-};
-
 // The floor of one change at this size: the command, its write and the snapshot's JSON text,
 // through the dispatcher as the page calls it. The added task is removed, untimed.
 void core(const std::filesystem::path& file, int rounds) {
   Store opened = must(open_store(file), "opening the database");
   AppState state(std::move(opened));
-  QuietDesktop desktop;
-  QuietEvents events;
+  bench::QuietDesktop desktop;
+  bench::QuietEvents events;
   AppHandle app{state, desktop, events};
   CommandRuntime runtime;
   CommandContext context{app, runtime};
@@ -185,7 +144,7 @@ void core(const std::filesystem::path& file, int rounds) {
   std::vector<double> times;
   std::size_t bytes = 0;
   for (int round = 0; round < rounds + 1; ++round) {
-    auto responder = std::make_shared<WaitingResponder>();
+    auto responder = std::make_shared<bench::WaitingResponder>();
     shell::CommandCall call{"create_task", nlohmann::json::parse(arguments), "main", responder};
     const auto t0 = Clock::now();
     if (!dispatch_command(context, std::move(call))) {
