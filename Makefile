@@ -33,7 +33,7 @@ test-e2e: build
 
 test: test-cpp test-ui test-e2e
 
-bench: deps
+bench: ui
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOLI_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*/bench-*; do [ -x "$$b" ] && "$$b" || exit 1; done

@@ -4,10 +4,12 @@
 //
 // Runs everything on a private X server and session bus, alternating the two programs, and
 // prints last:
-//   ratio startup_time VALUE (target <= 1.5)
-//   ratio startup_rss VALUE (target <= 1.5)
+//   ratio startup_time VALUE (target <= 1.25)
+//   ratio startup_rss VALUE (target <= 1.2)
 //
-// "Drawn" is read off the window's pixels: most of the window is light and dark text is on it.
+// "Drawn" is read off the window's pixels. For the floor: most of the window is light and dark
+// text is on it. For the program: its first real view with its data, which for a new user is
+// the welcome dialog over the page's dark backdrop (the loading line alone does not count).
 
 #include <algorithm>
 #include <chrono>
@@ -208,15 +210,21 @@ int ignore_x_errors(Display*, XErrorEvent*) {
   return 0;
 }
 
-bool drawn(Display* display, Window window) {
+struct Pixels {
+  long light = 0;
+  long dark = 0;
+  long total = 0;
+};
+
+std::optional<Pixels> count_pixels(Display* display, Window window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) {
-    return false;
+    return std::nullopt;
   }
   XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) {
-    return false;
+    return std::nullopt;
   }
   long light = 0, dark = 0;
   for (int y = 0; y < image->height; y += 1) {
@@ -230,7 +238,21 @@ bool drawn(Display* display, Window window) {
   }
   long total = static_cast<long>(image->width) * image->height;
   XDestroyImage(image);
-  return light * 2 > total && dark >= 30;
+  return Pixels{light, dark, total};
+}
+
+enum class Drawn { page, welcome };
+
+bool drawn(Display* display, Window window, Drawn what) {
+  auto pixels = count_pixels(display, window);
+  if (!pixels) {
+    return false;
+  }
+  if (what == Drawn::page) {
+    return pixels->light * 2 > pixels->total && pixels->dark >= 30;
+  }
+  // The backdrop darkens most of the window; the dialog in the middle stays light.
+  return pixels->dark * 5 > pixels->total * 2 && pixels->light * 10 > pixels->total;
 }
 
 struct Sample {
@@ -238,7 +260,7 @@ struct Sample {
   long rss_kb = 0;
 };
 
-std::optional<Sample> measure(Display* display, const std::string& program) {
+std::optional<Sample> measure(Display* display, const std::string& program, Drawn what) {
   auto begin = Clock::now();
   pid_t pid = start({program});
   long peak = 0;
@@ -247,7 +269,7 @@ std::optional<Sample> measure(Display* display, const std::string& program) {
     std::this_thread::sleep_for(kPoll);
     peak = std::max(peak, tree_rss_kb(pid));
     if (!shown) {
-      if (auto window = find_window(display, pid); window && drawn(display, *window)) {
+      if (auto window = find_window(display, pid); window && drawn(display, *window, what)) {
         shown = Clock::now();
       }
     } else if (Clock::now() - *shown >= kSettle) {
@@ -337,8 +359,8 @@ int main() {
 
   std::printf("program: %s\nfloor:   %s\n", program.c_str(), floor.c_str());
   // One unmeasured start of each fills the caches and makes the program's data folder.
-  measure(display, floor);
-  measure(display, program);
+  measure(display, floor, Drawn::page);
+  measure(display, program, Drawn::welcome);
 
   std::vector<double> floor_time, program_time, floor_rss, program_rss;
   bool failed = false;
@@ -346,7 +368,8 @@ int main() {
     bool floor_first = round % 2 == 0;
     for (int i = 0; i < 2 && !failed; ++i) {
       bool is_floor = (i == 0) == floor_first;
-      auto sample = measure(display, is_floor ? floor : program);
+      auto sample =
+          measure(display, is_floor ? floor : program, is_floor ? Drawn::page : Drawn::welcome);
       if (!sample) {
         failed = true;
         break;
@@ -367,12 +390,12 @@ int main() {
   if (failed) {
     return 1;
   }
-  std::printf("median start to first drawn page: program %.3f s, floor %.3f s\n",
+  std::printf("median start to first drawn view: program %.3f s, floor %.3f s\n",
               median(program_time), median(floor_time));
   std::printf("median peak RSS with WebKit processes: program %.0f MB, floor %.0f MB\n",
               median(program_rss) / 1024, median(floor_rss) / 1024);
-  std::printf("ratio startup_time %.2f (target <= 1.5)\n",
+  std::printf("ratio startup_time %.2f (target <= 1.25)\n",
               median(program_time) / median(floor_time));
-  std::printf("ratio startup_rss %.2f (target <= 1.5)\n", median(program_rss) / median(floor_rss));
+  std::printf("ratio startup_rss %.2f (target <= 1.2)\n", median(program_rss) / median(floor_rss));
   return 0;
 }

@@ -59,4 +59,5 @@ else
   files=(tests/*.test.mjs)
 fi
 # One program at a time: the tests share the display, the bus and the application's name.
-node --test --test-concurrency=1 --test-timeout=120000 "${files[@]}"
+# A benchmark run through this harness may ask for a longer limit.
+node --test --test-concurrency=1 --test-timeout="${VANTOLI_E2E_TIMEOUT:-120000}" "${files[@]}"

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
 import { createSubscriptions } from '../app/bootstrap';
 import { LAYOUT_EVENT } from '../app/page';
 import { useMainState } from '../app/useMainState';
@@ -12,7 +12,7 @@ import { TaskEditor } from '../editor/TaskEditor';
 import { FocusView } from '../focus/FocusView';
 import { TaskCard } from '../tasks/TaskCard';
 import { TaskListSection } from '../tasks/TaskListSection';
-import { tasksForView, type ListView } from '../tasks/tasksForView';
+import { endOfLocalDay, tasksForView, type ListView } from '../tasks/tasksForView';
 import { DailyReview, phraseOfDay } from '../review';
 import { useWelcome } from '../welcome';
 import { SettingsView } from '../settings/SettingsView';
@@ -512,27 +512,49 @@ export function MainApp() {
     focusHeading,
   });
 
-  const renderCard = (task: Task) => (
-    <TaskCard
-      key={task.id}
-      task={task}
-      busy={busy}
-      onEdit={(chosen) => setDialog({ kind: 'edit', task: chosen })}
-      onDelete={requestDelete}
-      onTransition={requestTransition}
-      onCheck={(id, isDone) => void runAction(() => BackendApi.subtask(id, isDone), 'Sous-tâche enregistrée.')}
-    />
+  // The card handlers stay the same from one render to the next, so that a card draws again
+  // only when its task changed.
+  const editCard = useCallback((chosen: Task) => setDialog({ kind: 'edit', task: chosen }), [setDialog]);
+  const checkCardStep = useCallback(
+    (id: string, isDone: boolean) => void runAction(() => BackendApi.subtask(id, isDone), 'Sous-tâche enregistrée.'),
+    [runAction],
+  );
+  const cardProps = { onEdit: editCard, onDelete: requestDelete, onTransition: requestTransition, onCheck: checkCardStep };
+  const renderCard = (task: Task) => <TaskCard key={task.id} task={task} busy={busy} {...cardProps} />;
+  // In the lists the busy state comes from the list's disabled group.
+  const listCard = useCallback(
+    (task: Task) => (
+      <TaskCard
+        key={task.id}
+        task={task}
+        onEdit={editCard}
+        onDelete={requestDelete}
+        onTransition={requestTransition}
+        onCheck={checkCardStep}
+      />
+    ),
+    [checkCardStep, editCard, requestDelete, requestTransition],
   );
 
   const current = views.find((row) => row.id === view) ?? views[0];
+
+  // The lists depend on the clock only through the end of the day.
+  const dayEnd = endOfLocalDay(now);
+  const tasks = snapshot?.tasks;
+  const listView: ListView | null = view === 'all' || view === 'today' || view === 'upcoming' || view === 'done' ? view : null;
+  const listTasks = useMemo(
+    () => (tasks && listView ? tasksForView(tasks, listView, dayEnd) : []),
+    [tasks, listView, dayEnd],
+  );
 
   const listSection = (list: ListView, leaveOut: string | null) => (
     <TaskListSection
       view={list}
       label={views.find((row) => row.id === list)?.label ?? ''}
-      tasks={tasksForView(snapshot?.tasks ?? [], list, now)}
-      renderCard={renderCard}
+      tasks={listTasks}
+      renderCard={listCard}
       hiddenTaskId={leaveOut}
+      busy={busy}
     />
   );
 
@@ -587,7 +609,7 @@ export function MainApp() {
     }
   };
 
-  const todayCount = snapshot ? tasksForView(snapshot.tasks, 'today', now).length : null;
+  const todayCount = useMemo(() => (tasks ? tasksForView(tasks, 'today', dayEnd).length : null), [tasks, dayEnd]);
   const addPrimary = view === 'today' || view === 'upcoming' || view === 'done';
   const addDisabled = !snapshot || busy || !snapshot.preferences.onboardingDone;
 

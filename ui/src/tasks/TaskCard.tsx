@@ -1,10 +1,12 @@
+import { memo } from 'react';
 import { formatCompletedAt, formatDue, statusLabels } from '../components/format';
 import type { Task, TransitionAction } from '../core/types';
 import { SubtaskList } from './SubtaskList';
 
 export interface TaskCardProps {
   task: Task;
-  busy: boolean;
+  // Cards in a list leave it out: the list disables them all at once (TaskListSection).
+  busy?: boolean;
   onEdit: (task: Task) => void;
   onDelete: (task: Task) => void;
   onTransition: (task: Task, action: TransitionAction) => void;
@@ -19,7 +21,28 @@ function DoneCheck() {
   );
 }
 
-export function TaskCard({ task, busy, onEdit, onDelete, onTransition, onCheck }: TaskCardProps) {
+// Every change of a task moves its version on, so a card with the same id and version shows
+// the same thing: a new snapshot draws again only the cards whose task changed.
+function sameCard(before: TaskCardProps, after: TaskCardProps): boolean {
+  return (
+    before.task.id === after.task.id &&
+    before.task.version === after.task.version &&
+    before.busy === after.busy &&
+    before.onEdit === after.onEdit &&
+    before.onDelete === after.onDelete &&
+    before.onTransition === after.onTransition &&
+    before.onCheck === after.onCheck
+  );
+}
+
+export const TaskCard = memo(function TaskCard({
+  task,
+  busy = false,
+  onEdit,
+  onDelete,
+  onTransition,
+  onCheck,
+}: TaskCardProps) {
   const open = task.status !== 'done';
   const headingId = `task-${task.id}`;
   const named = (text: string) => `${text} : ${task.title}`;
@@ -65,4 +88,4 @@ export function TaskCard({ task, busy, onEdit, onDelete, onTransition, onCheck }
       </div>
     </article>
   );
-}
+}, sameCard);

@@ -1,6 +1,8 @@
 import { render, screen, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
-import { makeTask } from '../test/fakeBridge';
+import { describe, expect, it, vi } from 'vitest';
+import type { Task } from '../core/types';
+import { makeSubtask, makeTask } from '../test/fakeBridge';
+import { TaskCard } from './TaskCard';
 import { TaskListSection } from './TaskListSection';
 import type { ListView } from './tasksForView';
 
@@ -30,5 +32,30 @@ describe('TaskListSection', () => {
 
     rerender(<TaskListSection view="all" label="Toutes les tâches" tasks={[tasks[0]]} renderCard={card} hiddenTaskId="a" />);
     expect(section).toBeEmptyDOMElement();
+  });
+
+  it('draws a card again only when its task changed, and disables every card while busy', () => {
+    const handlers = { onEdit: vi.fn(), onDelete: vi.fn(), onTransition: vi.fn(), onCheck: vi.fn() };
+    const real = (task: Task) => <TaskCard key={task.id} task={task} {...handlers} />;
+    const first = makeTask({ id: 'a', title: 'Un', version: 3, subtasks: [makeSubtask({ id: 's', title: 'Étape' })] });
+    const list = (tasks: Task[], busy = false) => (
+      <TaskListSection view="all" label="Toutes les tâches" tasks={tasks} renderCard={real} busy={busy} />
+    );
+    const { rerender } = render(list([first]));
+    const section = screen.getByRole('region', { name: 'Toutes les tâches' });
+    // A new snapshot holds new objects: the same id and version mean the same card.
+    rerender(list([{ ...first, title: 'Pas redessinée' }]));
+    expect(within(section).getByRole('article', { name: 'Un' })).toBeInTheDocument();
+    rerender(list([{ ...first, title: 'Renommée', version: 4 }]));
+    expect(within(section).getByRole('article', { name: 'Renommée' })).toBeInTheDocument();
+
+    rerender(list([{ ...first, title: 'Renommée', version: 4 }], true));
+    for (const control of [...within(section).getAllByRole('button'), within(section).getByRole('checkbox')]) {
+      expect(control).toBeDisabled();
+    }
+    // The disabled group adds no role between the section and its cards.
+    expect(within(section).queryByRole('group')).toBeNull();
+    rerender(list([{ ...first, title: 'Renommée', version: 4 }]));
+    expect(within(section).getByRole('button', { name: 'Démarrer : Renommée' })).toBeEnabled();
   });
 });

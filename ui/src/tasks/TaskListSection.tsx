@@ -1,4 +1,4 @@
-import { Fragment, type ReactNode } from 'react';
+import { Fragment, memo, useMemo, type ReactNode } from 'react';
 import type { Task } from '../core/types';
 import type { ListView } from './tasksForView';
 
@@ -18,10 +18,28 @@ export interface TaskListSectionProps {
   renderCard: (task: Task) => ReactNode;
   // A task shown elsewhere on the page (the one just added); left out after the emptiness test.
   hiddenTaskId?: string | null;
+  // An action is running: every control of every card is disabled.
+  busy?: boolean;
 }
 
-export function TaskListSection({ view, label, tasks, renderCard, hiddenTaskId = null }: TaskListSectionProps) {
+// The busy state reaches the cards through one disabled group around them, so that it costs
+// one attribute instead of a new render of every card; the group has no role of its own.
+export const TaskListSection = memo(function TaskListSection({
+  view,
+  label,
+  tasks,
+  renderCard,
+  hiddenTaskId = null,
+  busy = false,
+}: TaskListSectionProps) {
   const empty = emptyTexts[view];
+  const cards = useMemo(
+    () =>
+      tasks
+        .filter((task) => task.id !== hiddenTaskId)
+        .map((task) => <Fragment key={task.id}>{renderCard(task)}</Fragment>),
+    [tasks, hiddenTaskId, renderCard],
+  );
   return (
     <section className="task-list" aria-label={label}>
       {tasks.length === 0 ? (
@@ -30,10 +48,12 @@ export function TaskListSection({ view, label, tasks, renderCard, hiddenTaskId =
           <p>{empty.line}</p>
         </div>
       ) : (
-        tasks
-          .filter((task) => task.id !== hiddenTaskId)
-          .map((task) => <Fragment key={task.id}>{renderCard(task)}</Fragment>)
+        cards.length > 0 && (
+          <fieldset className="card-group" role="none" disabled={busy}>
+            {cards}
+          </fieldset>
+        )
       )}
     </section>
   );
-}
+});

@@ -2,7 +2,7 @@ import type { Task } from '../core/types';
 
 export type ListView = 'all' | 'today' | 'upcoming' | 'done';
 
-function endOfLocalDay(time: number): number {
+export function endOfLocalDay(time: number): number {
   const end = new Date(time);
   end.setHours(23, 59, 59, 999);
   return end.getTime();

@@ -1,0 +1,189 @@
+// The page benchmark's two helpers on the core side:
+//   vantoli-page-fixture fill FILE COUNT NOW_MS   writes a database of COUNT tasks of 5 steps
+//   vantoli-page-fixture core FILE ROUNDS         median of `create_task` through the dispatcher
+//
+// The mix a long-time user has: 70% done, the rest to do or paused, one in progress, a few
+// due today and a few upcoming. Rows are written in one transaction with bound values, since
+// creating them one by one through the store would rebuild the snapshot each time.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <uuid/uuid.h>
+
+#include "commands/dispatcher.hpp"
+#include "persistence/sqlite.hpp"
+#include "persistence/store.hpp"
+#include "support/quiet_core.hpp"
+
+namespace vantoli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSteps = 5;
+constexpr Millis kMinute = 60'000;
+constexpr Millis kDay = 24 * 60 * kMinute;
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "vantoli-page-fixture: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string new_id() {
+  uuid_t raw;
+  uuid_generate_random(raw);
+  char text[37];
+  uuid_unparse_lower(raw, text);
+  return text;
+}
+
+template <class T> T must(Result<T> result, const char* what) {
+  if (!result) {
+    die(std::string(what) + ": " + result.error());
+  }
+  return std::move(*result);
+}
+
+void must(const Status& status, const char* what) {
+  if (!status) {
+    die(std::string(what) + ": " + status.error());
+  }
+}
+
+void bind_optional(sql::Statement& stmt, int index, std::optional<Millis> value) {
+  must(stmt.bind_optional_int64(index, value), "bind");
+}
+
+void fill(const std::filesystem::path& file, int count, Millis now) {
+  Store store = must(open_store(file), "opening the database");
+  Preferences preferences;
+  preferences.onboarding_done = true;
+  // Reminders would refresh the page on their own and blur the idle measure.
+  preferences.reminders_enabled = false;
+  must(store.save_preferences(preferences, now), "saving the preferences");
+
+  must(sql::exec(store.db(), "BEGIN IMMEDIATE"), "begin");
+  auto task =
+      must(sql::Statement::prepare(
+               store.db(), "INSERT INTO tasks (id, title, note, status, due_at, started_at, "
+                           "paused_at, completed_at, created_at, updated_at, version) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1)"),
+           "preparing the task insert");
+  auto step = must(
+      sql::Statement::prepare(store.db(), "INSERT INTO subtasks (id, task_id, title, position, "
+                                          "is_done, completed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+      "preparing the step insert");
+  // Oldest first, one a few minutes apart, the newest an hour ago.
+  const Millis first = now - kMinute * 60 - static_cast<Millis>(count) * 7 * kMinute;
+  for (int i = 0; i < count; ++i) {
+    const Millis created = first + static_cast<Millis>(i) * 7 * kMinute;
+    const bool newest = i == count - 1;
+    std::string status = i % 10 < 7 ? "done" : (i % 10 == 7 ? "paused" : "todo");
+    if (newest) {
+      status = "in_progress";
+    }
+    std::optional<Millis> due;
+    if (status != "done" && i % 40 == 8) {
+      due = now + kMinute; // due today, unless the run straddles midnight
+    } else if (status != "done" && i % 40 == 9) {
+      due = now + 3 * kDay;
+    }
+    const bool done = status == "done";
+    const std::string id = new_id();
+    must(task.bind_text(1, id), "bind");
+    must(task.bind_text(2, "Préparer le dossier n° " + std::to_string(i + 1)), "bind");
+    must(task.bind_text(3, i % 3 == 0 ? "Reprendre à la deuxième partie du document." : ""),
+         "bind");
+    must(task.bind_text(4, status), "bind");
+    bind_optional(task, 5, due);
+    bind_optional(task, 6,
+                  done || status == "paused" || newest ? std::optional(created + kMinute)
+                                                       : std::nullopt);
+    bind_optional(task, 7,
+                  status == "paused" ? std::optional(created + 2 * kMinute) : std::nullopt);
+    bind_optional(task, 8, done ? std::optional(created + 5 * kMinute) : std::nullopt);
+    must(task.bind_int64(9, created), "bind");
+    must(task.bind_int64(10, created + 5 * kMinute), "bind");
+    must(task.run(), "inserting a task");
+    must(task.reset(), "reset");
+    for (int p = 0; p < kSteps; ++p) {
+      const bool step_done = done || p < 2;
+      must(step.bind_text(1, new_id()), "bind");
+      must(step.bind_text(2, id), "bind");
+      must(step.bind_text(3, "Étape " + std::to_string(p + 1) + " du dossier"), "bind");
+      must(step.bind_int64(4, p), "bind");
+      must(step.bind_int64(5, step_done ? 1 : 0), "bind");
+      bind_optional(step, 6, step_done ? std::optional(created + 3 * kMinute) : std::nullopt);
+      must(step.run(), "inserting a step");
+      must(step.reset(), "reset");
+    }
+  }
+  must(sql::exec(store.db(), "COMMIT"), "commit");
+}
+
+// The floor of one change at this size: the command, its write and the snapshot's JSON text,
+// through the dispatcher as the page calls it. The added task is removed, untimed.
+void core(const std::filesystem::path& file, int rounds) {
+  Store opened = must(open_store(file), "opening the database");
+  AppState state(std::move(opened));
+  bench::QuietDesktop desktop;
+  bench::QuietEvents events;
+  AppHandle app{state, desktop, events};
+  CommandRuntime runtime;
+  CommandContext context{app, runtime};
+  const char* arguments = R"({"input":{"title":"Nouvelle tâche du banc","note":"","dueAt":null,)"
+                          R"("subtasks":["Étape 1","Étape 2","Étape 3","Étape 4","Étape 5"]}})";
+  std::vector<double> times;
+  std::size_t bytes = 0;
+  for (int round = 0; round < rounds + 1; ++round) {
+    auto responder = std::make_shared<bench::WaitingResponder>();
+    shell::CommandCall call{"create_task", nlohmann::json::parse(arguments), "main", responder};
+    const auto t0 = Clock::now();
+    if (!dispatch_command(context, std::move(call))) {
+      die("create_task is not a command");
+    }
+    std::string answer = responder->wait();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    if (answer.rfind("error", 0) == 0) {
+      die(answer);
+    }
+    bytes = answer.size();
+    if (round > 0) { // the first one warms the caches
+      times.push_back(ms);
+    }
+    auto removed = state.with_store([](Store& store) {
+      return sql::exec(store.db(), "DELETE FROM tasks WHERE title = 'Nouvelle tâche du banc'");
+    });
+    if (!removed || !*removed) {
+      die("removing the added task failed");
+    }
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%.3f %zu\n", times[times.size() / 2], bytes);
+}
+
+} // namespace
+} // namespace vantoli
+
+int main(int argc, char** argv) {
+  using namespace vantoli;
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "fill" && argc == 5) {
+    fill(argv[2], std::atoi(argv[3]), std::atoll(argv[4]));
+    return 0;
+  }
+  if (mode == "core" && argc == 4) {
+    core(argv[2], std::max(1, std::atoi(argv[3])));
+    return 0;
+  }
+  std::fprintf(stderr, "usage: vantoli-page-fixture fill FILE COUNT NOW_MS | core FILE ROUNDS\n");
+  return 2;
+}

@@ -1,0 +1,274 @@
+// The interface at scale, on the real program: how long the page takes to show a change, to
+// show a long list, how much memory its web process holds and what it costs when idle, on
+// databases of 1,000 and 10,000 tasks, against the core's own cost of one change at that size.
+//
+// Run by bench-page through e2e/run (private X server and session bus). Every clock runs in the
+// page: from the click event until the DOM shows the change and a frame was drawn after it.
+// Results go to $VANTOLI_PAGE_OUT; bench-page prints them.
+
+import { test, after } from "node:test";
+import { execFileSync } from "node:child_process";
+import { appendFileSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { startProgram, programBinary } from "../../e2e/lib/program.mjs";
+import { databasePath } from "../../e2e/lib/database.mjs";
+import { screenOf } from "../../e2e/lib/screen.mjs";
+import { sleep, waitFor } from "../../e2e/lib/wait.mjs";
+
+const binary = programBinary();
+const fixture = process.env.VANTOLI_PAGE_FIXTURE;
+const out = process.env.VANTOLI_PAGE_OUT;
+const sizes = (process.env.VANTOLI_PAGE_SIZES ?? "1000 10000").split(/\s+/).filter(Boolean).map(Number);
+const rounds = Number(process.env.VANTOLI_PAGE_ROUNDS ?? 10);
+const idleSeconds = Number(process.env.VANTOLI_PAGE_IDLE_SECONDS ?? 60);
+const work = process.env.VANTOLI_E2E_WORK ?? "/tmp";
+
+const print = (line) => {
+  if (out) appendFileSync(out, `${line}\n`);
+  process.stderr.write(`${line}\n`);
+};
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const n = sorted.length;
+  return n === 0 ? NaN : n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+};
+
+// Installed once per page: runs `start`, auto-confirms a dialog whose button reads `confirm`,
+// and answers the milliseconds from the click until `ready` holds and a frame was drawn.
+const HELPERS = `
+window.__bench = {
+  measure(start, ready, confirm, done) {
+    let finished = false;
+    let t0 = 0;
+    const check = () => {
+      if (finished) return;
+      if (confirm) {
+        const button = Array.from(document.querySelectorAll('dialog[open] button'))
+          .find((b) => b.textContent.trim() === confirm && !b.disabled);
+        if (button) { confirm = null; button.click(); }
+      }
+      if (!ready()) return;
+      finished = true;
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
+    };
+    const observer = new MutationObserver(check);
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true,
+      attributes: true, attributeFilter: ['open', 'aria-current'] });
+    t0 = performance.now();
+    start();
+    check();
+  },
+  heading() { return document.querySelector('#main-content h1')?.textContent ?? ''; },
+  nav(label) {
+    return Array.from(document.querySelectorAll('nav .nav-item'))
+      .find((b) => b.textContent.includes(label));
+  },
+  button(scope, text) {
+    return Array.from(scope.querySelectorAll('button')).find((b) => b.textContent.trim() === text);
+  },
+  cardTitle(card) { return card.querySelector('h2').textContent.trim(); },
+};`;
+
+// Runs one measure in the page; `body` is the text of a function (B) => ({start, ready, confirm}).
+async function measure(driver, body, arg) {
+  return driver.executeAsyncScript(
+    `const [arg, done] = arguments;
+     const B = window.__bench;
+     const plan = (${body})(B, arg);
+     B.measure(plan.start, plan.ready, plan.confirm ?? null, done);`,
+    arg,
+  );
+}
+
+const SHOW_VIEW = `(B, [label, count]) => ({
+  start: () => B.nav(label).click(),
+  ready: () => B.heading() === label &&
+    document.querySelectorAll('#main-content article').length === count,
+})`;
+
+const START_FIRST_TODO = `(B) => {
+  const card = Array.from(document.querySelectorAll('.task-list article'))
+    .find((c) => B.button(c, 'Démarrer'));
+  const title = B.cardTitle(card);
+  return {
+    start: () => B.button(card, 'Démarrer').click(),
+    confirm: 'Mettre en pause et démarrer',
+    ready: () => B.heading() === 'Maintenant' &&
+      document.getElementById('focus-title')?.textContent === title,
+  };
+}`;
+
+const OPEN_NEW_TASK = `(B) => ({
+  start: () => B.button(document.querySelector('header.topbar'), 'Nouvelle tâche Ctrl / ⌘ N').click(),
+  ready: () => !!document.querySelector('dialog[open] input, dialog[open] textarea'),
+})`;
+
+const ADD_TASK = `(B, title) => ({
+  start: () => B.button(document.querySelector('dialog[open]'), 'Ajouter la tâche').click(),
+  ready: () => Array.from(document.querySelectorAll('.created-task article h2'))
+    .some((h) => h.textContent.trim() === title),
+})`;
+
+const REOPEN_FIRST_DONE = `(B) => {
+  const card = document.querySelector('.task-list article');
+  const title = B.cardTitle(card);
+  return {
+    start: () => B.button(card, 'Rouvrir').click(),
+    confirm: 'Rouvrir la tâche',
+    ready: () => !document.querySelector('dialog[open]') &&
+      !Array.from(document.querySelectorAll('.task-list article h2'))
+        .some((h) => h.textContent.trim() === title),
+  };
+}`;
+
+// Every process below `root`, with its command name, resident memory and CPU ticks.
+function processTree(root) {
+  const rows = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const comm = stat.slice(stat.indexOf("(") + 1, close);
+      const fields = stat.slice(close + 2).split(" ");
+      const status = readFileSync(`/proc/${name}/status`, "utf8");
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+      rows.set(Number(name), {
+        pid: Number(name),
+        ppid: Number(fields[1]),
+        comm,
+        rssKb: rss,
+        ticks: Number(fields[11]) + Number(fields[12]),
+      });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const below = (pid) => {
+    for (let p = pid; p > 1; p = rows.get(p)?.ppid ?? 0) if (p === root) return true;
+    return false;
+  };
+  return [...rows.values()].filter((row) => below(row.pid));
+}
+
+const webProcessMb = (root) =>
+  Math.max(0, ...processTree(root).filter((r) => r.comm.startsWith("WebKitWebProces")).map((r) => r.rssKb)) / 1024;
+
+const ticksOf = (root) => {
+  const tree = processTree(root);
+  return new Map(tree.map((r) => [r.pid, r.ticks]));
+};
+
+// Share of one core the tree used over `seconds` of doing nothing.
+async function idleCpu(root, seconds) {
+  const before = ticksOf(root);
+  const t0 = Date.now();
+  await sleep(seconds * 1000);
+  const after = ticksOf(root);
+  let used = 0;
+  for (const [pid, ticks] of after) used += ticks - (before.get(pid) ?? 0);
+  const hz = 100;
+  return (100 * used) / hz / ((Date.now() - t0) / 1000);
+}
+
+const results = {};
+let program;
+after(async () => {
+  await program?.stop();
+});
+
+for (const size of sizes) {
+  test(`the page at ${size} tasks`, { skip: !binary || !fixture, timeout: 3 * 3600 * 1000 }, async () => {
+    const home = join(work, `page-${size}`);
+    for (const name of ["data", "config", "cache"]) mkdirSync(join(home, name), { recursive: true });
+    process.env.XDG_DATA_HOME = join(home, "data");
+    process.env.XDG_CONFIG_HOME = join(home, "config");
+    process.env.XDG_CACHE_HOME = join(home, "cache");
+    const file = databasePath(process.env.XDG_DATA_HOME);
+    mkdirSync(join(process.env.XDG_DATA_HOME, "org.vantoli.Vantoli"), { recursive: true, mode: 0o700 });
+    execFileSync(fixture, ["fill", file, String(size), String(Date.now())]);
+    const [coreMs] = execFileSync(fixture, ["core", file, String(Math.max(rounds, 10))], { encoding: "utf8" })
+      .trim()
+      .split(" ")
+      .map(Number);
+
+    program = await startProgram({ binary, timeout: 120000 });
+    const { driver } = program;
+    await driver.manage().setTimeouts({ script: 3600 * 1000 });
+    const page = screenOf(driver);
+    await page.find("heading", { name: "Maintenant", timeout: 120000 });
+    await waitFor(() => driver.executeScript("return !!document.getElementById('focus-title');"), {
+      timeout: 120000,
+      what: "the focus view",
+    });
+    await driver.executeScript(HELPERS);
+    const counts = async () => {
+      const snapshot = await program.call("get_snapshot");
+      const done = snapshot.tasks.filter((t) => t.status === "done").length;
+      return { open: snapshot.tasks.length - done, done };
+    };
+
+    const m = { all: [], done: [], start: [], dialog: [], add: [], reopen: [] };
+    for (let round = 1; round <= rounds; round += 1) {
+      let c = await counts();
+      m.all.push(await measure(driver, SHOW_VIEW, ["Toutes les tâches", c.open]));
+      m.start.push(await measure(driver, START_FIRST_TODO));
+      m.dialog.push(await measure(driver, OPEN_NEW_TASK));
+      const title = `Tâche du banc ${round}`;
+      await page.type("Que veux-tu faire ? (obligatoire)", title);
+      m.add.push(await measure(driver, ADD_TASK, title));
+      c = await counts();
+      m.done.push(await measure(driver, SHOW_VIEW, ["Terminées", c.done]));
+      m.reopen.push(await measure(driver, REOPEN_FIRST_DONE));
+      print(
+        `round ${round} at ${size}: all ${m.all.at(-1).toFixed(0)} ms, start ${m.start.at(-1).toFixed(0)} ms, ` +
+          `dialog ${m.dialog.at(-1).toFixed(0)} ms, add ${m.add.at(-1).toFixed(0)} ms, ` +
+          `done ${m.done.at(-1).toFixed(0)} ms, reopen ${m.reopen.at(-1).toFixed(0)} ms`,
+      );
+    }
+    const c = await counts();
+    await measure(driver, SHOW_VIEW, ["Terminées", c.done]);
+    await sleep(2000);
+    const rssMb = webProcessMb(program.driverProcess.pid);
+
+    const r = { core: coreMs, rss: rssMb };
+    for (const [key, values] of Object.entries(m)) r[key] = median(values);
+    r.change = Math.max(r.start, r.add, r.reopen);
+    if (size === Math.max(...sizes)) {
+      await measure(driver, SHOW_VIEW, ["Toutes les tâches", c.open]);
+      await sleep(3000);
+      r.idleList = await idleCpu(program.driverProcess.pid, idleSeconds);
+      await driver.executeScript("window.__bench.nav('Maintenant').click();");
+      await page.find("heading", { name: "Maintenant" });
+      await sleep(3000);
+      r.idleNow = await idleCpu(program.driverProcess.pid, idleSeconds);
+    }
+    results[size] = r;
+    print(
+      `medians at ${size} tasks (${rounds} rounds): core create_task ${r.core.toFixed(1)} ms; ` +
+        `Démarrer ${r.start.toFixed(0)} ms, Ajouter la tâche ${r.add.toFixed(0)} ms, Rouvrir ${r.reopen.toFixed(0)} ms, ` +
+        `new-task dialog ${r.dialog.toFixed(0)} ms; Toutes les tâches shown ${r.all.toFixed(0)} ms, ` +
+        `Terminées shown ${r.done.toFixed(0)} ms; web process ${r.rss.toFixed(0)} MB` +
+        (r.idleList === undefined
+          ? ""
+          : `; idle CPU ${r.idleList.toFixed(2)} % (Toutes les tâches) vs ${r.idleNow.toFixed(2)} % (Maintenant)`),
+    );
+    await program.stop();
+    program = undefined;
+  });
+}
+
+test("ratios", { skip: !binary || !fixture }, () => {
+  const small = results[1000];
+  const large = results[10000];
+  const ratio = (name, value, target) =>
+    print(`ratio ${name} ${Number.isFinite(value) ? value.toFixed(2) : "n/a"} (target <= ${target})`);
+  // The slowest of the three changes against one change of the core.
+  ratio("page_change_1k_vs_core", small ? small.change / small.core : NaN, 4);
+  ratio("page_change_10k_vs_core", large ? large.change / large.core : NaN, 3);
+  ratio("view_all_10k_vs_core", large ? large.all / large.core : NaN, 5);
+  ratio("view_done_10k_vs_core", large ? large.done / large.core : NaN, 5);
+  ratio("webprocess_rss_10k_vs_1k", small && large ? large.rss / small.rss : NaN, 2);
+  ratio("idle_cpu_list_10k_vs_now_view", large ? large.idleList / Math.max(large.idleNow, 0.01) : NaN, 1.5);
+});
