@@ -27,5 +27,7 @@ export default defineConfig({
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // Machines running these tests are shared: a slow render is not a failure.
+    testTimeout: 20_000,
   },
 });
