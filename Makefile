@@ -5,7 +5,7 @@ BENCH_BUILD ?= build/bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps ui build test-cpp test-ui test-e2e bench dev format clean
+.PHONY: run test deps ui build package test-cpp test-ui test-install test-e2e bench dev format clean
 
 deps:
 	@scripts/install-deps
@@ -22,16 +22,24 @@ run: build
 	@if [ -x $(BUILD)/vantoli ]; then exec $(BUILD)/vantoli; \
 	else echo "Le programme de bureau n'existe pas encore : seul le noyau est construit."; fi
 
+# The Debian package, in $(BUILD): vantoli_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD) --target package
+
 test-cpp: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-ui: deps
 	@if [ -f ui/package.json ]; then npm --prefix ui run --silent test; fi
 
+# The install layout, the package's file list, the desktop entry and metainfo validators, lintian.
+test-install: package
+	packaging/check-install $(BUILD)
+
 test-e2e: build
 	@if [ -x e2e/run ]; then e2e/run $(BUILD); fi
 
-test: test-cpp test-ui test-e2e
+test: test-cpp test-ui test-install test-e2e
 
 bench: ui
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOLI_BENCH=ON $(CMAKE_FLAGS)

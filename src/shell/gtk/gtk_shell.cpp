@@ -24,6 +24,7 @@
 #include "shell/core/csp.hpp"
 #include "shell/core/folders.hpp"
 #include "shell/core/navigation.hpp"
+#include "shell/core/resource_dir.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace vantoli::shell::gtk {
@@ -224,17 +225,7 @@ public:
   }
 
   std::expected<std::filesystem::path, std::string> resource_dir() const override {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !exe.has_parent_path()) {
-      return fail("the program's folder cannot be determined");
-    }
-    auto folder = exe.parent_path();
-    auto installed = folder.parent_path() / "share" / "vantoli";
-    if (std::filesystem::is_directory(installed, error)) {
-      return installed;
-    }
-    return folder;
+    return running_program_resource_dir();
   }
 
   std::expected<std::filesystem::path, std::string> data_dir() const override {
