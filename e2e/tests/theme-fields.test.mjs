@@ -53,21 +53,35 @@ for (const [theme, [surface, text, border]] of Object.entries(PALETTES)) {
     await waitFor(() => driver.executeScript("return document.documentElement.dataset.theme === arguments[0];", theme), {
       what: `the ${theme} theme`,
     });
-    const fields = await driver.executeScript(`
+    const measure = () =>
+      driver.executeScript(`
       const pick = (e) => { const r = e.getBoundingClientRect(); const s = getComputedStyle(e);
         return { left: r.left, top: r.top, width: r.width, height: r.height, color: s.color,
           border: s.borderTopColor, outline: s.outlineColor }; };
       const box = document.querySelector('#settings-display-panel input[type=checkbox]');
       box.scrollIntoView({ block: 'center' });
       return { select: pick(document.getElementById('setting-theme')), box: { ...pick(box), checked: box.checked } };`);
-    assert.equal(fields.box.checked, false);
-    const shot = decodePng(Buffer.from(await driver.takeScreenshot(), "base64"));
+    // The page may still be settling from the change (a refresh, a late status): the pixels
+    // count once the fields stand where they stood when the picture was taken.
+    let fields;
+    let fill;
+    await waitFor(
+      async () => {
+        fields = await measure();
+        const shot = decodePng(Buffer.from(await driver.takeScreenshot(), "base64"));
+        const { select, box } = fields;
+        // Inside the drop-down's left padding, and the middle of the box.
+        fill = {
+          select: shot.at(select.left + 6, select.top + select.height / 2),
+          box: shot.at(box.left + box.width / 2, box.top + box.height / 2),
+        };
+        const still = JSON.stringify(await measure()) === JSON.stringify(fields);
+        return still && near(fill.select, surface) && near(fill.box, surface);
+      },
+      { timeout: 5000, interval: 200, what: "the fields in the palette" },
+    ).catch(() => undefined);
     const { select, box } = fields;
-    // Inside the drop-down's left padding, and the middle of the box.
-    const fill = {
-      select: shot.at(select.left + 6, select.top + select.height / 2),
-      box: shot.at(box.left + box.width / 2, box.top + box.height / 2),
-    };
+    assert.equal(box.checked, false);
     assert.ok(near(fill.select, surface) && near(fill.box, surface), `${JSON.stringify(fill)} is ${surface}`);
     assert.deepEqual(
       [select.color, select.border, box.outline],
