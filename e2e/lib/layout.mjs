@@ -168,3 +168,21 @@ export async function assertNothingWider(program, width, height) {
   assert.deepEqual(wide, []);
   return layouts;
 }
+
+// The scenario of one window size, on a program of its own (one file per size keeps each
+// within the runner's time for a file): every look of the matrix, and the layouts it reached.
+export async function sizeScenario(width, height, layouts) {
+  const { test, before, after } = await import("node:test");
+  const skip = programBinary() ? false : "the vantoli program is not built";
+  let program;
+  before(async () => {
+    if (!skip) ({ program } = await startLayoutProgram(`layout-${width}`));
+  });
+  after(async () => {
+    await program?.stop();
+  });
+  test(`no view is wider than a ${width}x${height} window, in any look`, { skip }, async () => {
+    const reached = await assertNothingWider(program, width, height);
+    assert.deepEqual([...reached].sort(), layouts);
+  });
+}

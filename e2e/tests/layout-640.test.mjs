@@ -1,23 +1,6 @@
 // No view is wider than a 640x540 window: every view, every settings tab and the task
 // editor, in every theme, at text scales 1, 1.25 and 1.5, with and without the dyslexia font.
 
-import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
-import { programBinary } from "../lib/program.mjs";
-import { assertNothingWider, startLayoutProgram } from "../lib/layout.mjs";
+import { sizeScenario } from "../lib/layout.mjs";
 
-const skip = programBinary() ? false : "the vantoli program is not built";
-let program;
-
-before(async () => {
-  if (!skip) ({ program } = await startLayoutProgram("layout-640"));
-});
-
-after(async () => {
-  await program?.stop();
-});
-
-test("no view is wider than a 640x540 window, in any look", { skip }, async () => {
-  const layouts = await assertNothingWider(program, 640, 540);
-  assert.deepEqual([...layouts].sort(), ["compact", "stacked"]);
-});
+await sizeScenario(640, 540, ["compact", "stacked"]);
