@@ -155,14 +155,15 @@ export class Program {
   }
 }
 
-// Starts `binary` (the test host by default) through WebKitWebDriver with exactly `args`.
-export async function startProgram({ binary = hostBinary(), args = [], timeout = 30000 } = {}) {
+// Starts `binary` (the test host by default) through WebKitWebDriver with exactly `args`;
+// `env` adds to the environment the program starts in (for instance its LANG).
+export async function startProgram({ binary = hostBinary(), args = [], env = {}, timeout = 30000 } = {}) {
   const port = await freePort();
   const log = [];
   // The driver starts the program in its own environment, and hands on its output.
   const driverProcess = startGroup("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "pipe", "pipe"],
-    env: checkedEnv(),
+    env: { ...checkedEnv(), ...env },
   });
   for (const stream of [driverProcess.stdout, driverProcess.stderr]) {
     stream.setEncoding("utf8");

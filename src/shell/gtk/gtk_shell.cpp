@@ -25,6 +25,7 @@
 #include "shell/core/folders.hpp"
 #include "shell/core/navigation.hpp"
 #include "shell/core/resource_dir.hpp"
+#include "shell/gtk/interface_language.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace vantoli::shell::gtk {
@@ -572,6 +573,7 @@ std::expected<WebKitWebContext*, std::string> GtkShell::make_web_context() {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  use_interface_language(context);
 
   std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), &GtkShell::on_scheme_request,

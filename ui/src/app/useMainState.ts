@@ -9,6 +9,8 @@ export interface MainState {
   loading: boolean;
   errorMessage: string;
   announcement: string;
+  // Counts every announcement, so that the same text twice still changes the live region.
+  announcementCount: number;
   nativeAnswer: string;
   busy: boolean;
   platform: PlatformStatus | null;
@@ -33,7 +35,8 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
   const [loading, setLoading] = useState(true);
   const [errorMessage, setErrorMessage] = useState('');
-  const [announcement, setAnnouncement] = useState('');
+  const [announced, setAnnounced] = useState({ text: '', count: 0 });
+  const setAnnouncement = useCallback((text: string) => setAnnounced((last) => ({ text, count: last.count + 1 })), []);
   const [nativeAnswer, setNativeAnswer] = useState('');
   const [busy, setBusy] = useState(false);
   const [platform, setPlatform] = useState<PlatformStatus | null>(null);
@@ -128,7 +131,8 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
     snapshot,
     loading,
     errorMessage,
-    announcement,
+    announcement: announced.text,
+    announcementCount: announced.count,
     nativeAnswer,
     busy,
     platform,

@@ -153,3 +153,29 @@ describe('ModalDialog', () => {
     expect(screen.getByText('Plus d’options')).toHaveFocus();
   });
 });
+
+describe('ModalDialog after an action that failed', () => {
+  // A confirmation whose button is disabled while its action runs, as in the main window.
+  function Confirm({ busy }: { busy: boolean }) {
+    return (
+      <ModalDialog title="Supprimer cette tâche ?" onClose={() => undefined}>
+        <button type="button">Annuler</button>
+        <button type="button" disabled={busy}>
+          Supprimer la tâche
+        </button>
+      </ModalDialog>
+    );
+  }
+
+  it('brings the focus back to the pressed control once it is enabled again', () => {
+    const { rerender } = render(<Confirm busy={false} />);
+    const confirm = screen.getByRole('button', { name: 'Supprimer la tâche' });
+    confirm.focus();
+    // The engine moves the focus of a control being disabled to the page body.
+    confirm.blur();
+    rerender(<Confirm busy />);
+    expect(document.body).toHaveFocus();
+    rerender(<Confirm busy={false} />);
+    expect(confirm).toHaveFocus();
+  });
+});

@@ -44,6 +44,7 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
   const headingId = useId();
   const onCloseRef = useRef(onClose);
   onCloseRef.current = onClose;
+  const lastFocusedRef = useRef<HTMLElement | null>(null);
 
   useEffect(() => {
     const dialog = dialogRef.current;
@@ -66,6 +67,21 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
       else document.querySelector<HTMLElement>('#main-content h1')?.focus();
     };
   }, []);
+
+  // A control disabled while its action runs loses the focus to the page body; once the
+  // dialog is drawn again (the action over, the dialog still open) the focus goes back to it,
+  // or to the dialog's first control when it is gone.
+  useEffect(() => {
+    const dialog = dialogRef.current;
+    const active = document.activeElement;
+    if (!dialog || (active && active !== document.body)) return;
+    const last = lastFocusedRef.current;
+    if (last && dialog.contains(last)) {
+      if (focusable(last)) last.focus();
+      return;
+    }
+    tabbableElements(dialog)[0]?.focus();
+  });
 
   const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
     if (event.key === 'Escape') {
@@ -98,6 +114,9 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
         onCloseRef.current();
       }}
       onKeyDown={onKeyDown}
+      onFocus={(event) => {
+        lastFocusedRef.current = event.target;
+      }}
     >
       <div className="dialog-heading">
         <h2 id={headingId}>{title}</h2>

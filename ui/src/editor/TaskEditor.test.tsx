@@ -83,6 +83,16 @@ describe('TaskEditor for a new task', () => {
     expect(onSave).not.toHaveBeenCalled();
   });
 
+  it('refuses a half-typed date, which has no value, and sends nothing', async () => {
+    const { onSave, user } = setup();
+    await user.type(titleField(), 'Rendre le dossier');
+    // The web view keeps the value empty while the field holds a partial date.
+    Object.defineProperty(dateField(), 'validity', { value: { badInput: true, valid: false } });
+    await user.click(screen.getByRole('button', { name: 'Ajouter la tâche' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Vérifie la date limite.');
+    expect(onSave).not.toHaveBeenCalled();
+  });
+
   it('gives a date without a time 23:59 local, and ignores a time without a date', async () => {
     const { onSave, user } = setup();
     await user.type(titleField(), 'Rendre le dossier');

@@ -1,4 +1,4 @@
-import { useId, useState, type FormEvent } from 'react';
+import { useId, useRef, useState, type FormEvent } from 'react';
 import type { Task, TaskInput } from '../core/types';
 
 function pad2(value: number): string {
@@ -67,6 +67,8 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
   const [time, setTime] = useState(timeInputValue(task?.dueAt));
   const [steps, setSteps] = useState(task ? task.subtasks.map((step) => step.title).join('\n') : '');
   const [message, setMessage] = useState('');
+  const dateRef = useRef<HTMLInputElement>(null);
+  const timeRef = useRef<HTMLInputElement>(null);
 
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -76,7 +78,9 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
       setMessage('Ajoute un titre pour enregistrer la tâche.');
       return;
     }
-    if (dueAt !== null && !Number.isFinite(dueAt)) {
+    // A half-typed or impossible date has no value at all: only the field knows it holds one.
+    const unreadable = [dateRef.current, timeRef.current].some((field) => field?.validity.badInput);
+    if (unreadable || (dueAt !== null && !Number.isFinite(dueAt))) {
       setMessage('Vérifie la date limite.');
       return;
     }
@@ -99,7 +103,8 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
   };
 
   return (
-    <form className="form-stack" onSubmit={submit}>
+    // The form's checks are ours, so that its messages are French whatever the desktop's locale.
+    <form className="form-stack" noValidate onSubmit={submit}>
       <label htmlFor={ids.title}>
         Que veux-tu faire ? <span className="muted">(obligatoire)</span>
       </label>
@@ -117,10 +122,17 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
         <div className="form-stack details-content">
           <div className="form-grid">
             <label htmlFor={ids.date}>Date limite</label>
-            <input id={ids.date} type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+            <input
+              id={ids.date}
+              ref={dateRef}
+              type="date"
+              value={date}
+              onChange={(event) => setDate(event.target.value)}
+            />
             <label htmlFor={ids.time}>Heure facultative</label>
             <input
               id={ids.time}
+              ref={timeRef}
               type="time"
               value={time}
               disabled={date === ''}

@@ -616,3 +616,19 @@ describe('reminder banners in the main window', () => {
     expect(screen.getByRole('region', { name: 'Reprise de session' })).toBeInTheDocument();
   });
 });
+
+describe('the status region', () => {
+  it('changes again when the same announcement follows itself', async () => {
+    const tasks = [makeTask({ id: 'a', title: 'A' }), makeTask({ id: 'b', title: 'B' })];
+    const { user, shell } = await start(makeSnapshot({ tasks }));
+    shell.respond('transition_task', () => makeSnapshot({ tasks }));
+    await user.click(screen.getByRole('button', { name: /Toutes les tâches/ }));
+    const region = document.querySelector('.sr-only[role="status"]') as HTMLElement;
+    await user.click(screen.getByRole('button', { name: 'Terminée : A' }));
+    await waitFor(() => expect(announcement()).toBe('Tâche terminée.'));
+    const first = region.firstChild;
+    await user.click(screen.getByRole('button', { name: 'Terminée : B' }));
+    await waitFor(() => expect(region.firstChild).not.toBe(first));
+    expect(announcement()).toBe('Tâche terminée.');
+  });
+});

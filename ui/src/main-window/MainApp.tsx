@@ -125,6 +125,11 @@ export function centerSelectedNavItem(): void {
   const item = document.querySelector<HTMLElement>('.nav-item.selected');
   const parent = item?.parentElement;
   if (!item || !parent || parent.scrollWidth <= parent.clientWidth) return;
+  // The pinned first item is drawn at the edge wherever the row stands; its own place is the start.
+  if (window.getComputedStyle(item).position === 'sticky') {
+    parent.scrollLeft = 0;
+    return;
+  }
   const offset = item.getBoundingClientRect().left - parent.getBoundingClientRect().left;
   parent.scrollLeft += offset - (parent.clientWidth - item.offsetWidth) / 2;
 }
@@ -687,7 +692,8 @@ export function MainApp() {
               <p className="muted">{current.description}</p>
             </div>
             <div className="sr-only" role="status" aria-live="polite">
-              {data.announcement}
+              {/* A new node for every announcement: the same text twice is still a change. */}
+              <span key={data.announcementCount}>{data.announcement}</span>
             </div>
             {data.nativeAnswer !== '' && <p className="native-answer">{data.nativeAnswer}</p>}
             {welcome.panel}

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ChangeEvent, type MouseEvent } from 'react';
+import { fieldMessage, frenchValidity } from '../components/fieldValidity';
 import { InfoTip } from '../components/InfoTip';
 import { CheckboxSetting, LabelWithTip } from '../components/SettingRows';
 import { TabList, TabPanel, panelId } from '../components/Tabs';
@@ -95,13 +96,21 @@ export function SettingsView({
     const form = formRef.current;
     if (!form) return;
     const onInvalid = (event: Event) => {
-      const panel = (event.target as Element).closest('[role="tabpanel"]');
+      const field = event.target as HTMLInputElement;
+      // The bubble is drawn after this event: its text is ours, in French, whatever the locale.
+      field.setCustomValidity(fieldMessage(field));
+      const panel = field.closest('[role="tabpanel"]');
       const owner = settingsTabs.find((candidate) => panelId(TABS_PREFIX, candidate.id) === panel?.id);
       if (owner) setTab(owner.id);
     };
     form.addEventListener('invalid', onInvalid, true);
     return () => form.removeEventListener('invalid', onInvalid, true);
   }, []);
+
+  // Every value shown may have changed its field's message.
+  useEffect(() => {
+    if (formRef.current) frenchValidity(formRef.current);
+  });
 
   const onSaveClick = (event: MouseEvent<HTMLButtonElement>) => {
     if (!inert) return;
