@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/gtk/web_window.hpp"
+
 namespace vantoli::shell::gtk {
 
 bool automation_requested() {

@@ -8,9 +8,10 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/api/app_context.hpp"
-#include "shell/gtk/web_window.hpp"
 
 namespace vantoli::shell::gtk {
+
+class WebWindow;
 
 // True when the driver started the program: automation is allowed then only.
 bool automation_requested();

@@ -6,6 +6,9 @@
 #include "shell/core/acl.hpp"
 #include "shell/core/bridge_protocol.hpp"
 #include "shell/core/bridge_script.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/pages.hpp"
+#include "shell/gtk/web_window.hpp"
 
 namespace vantoli::shell::gtk {
 

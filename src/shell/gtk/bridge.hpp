@@ -12,11 +12,12 @@
 
 #include "shell/api/app_context.hpp"
 #include "shell/api/command_call.hpp"
-#include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/pages.hpp"
-#include "shell/gtk/web_window.hpp"
 
 namespace vantoli::shell::gtk {
+
+class MainThread;
+class Pages;
+class WebWindow;
 
 class Bridge {
 public:

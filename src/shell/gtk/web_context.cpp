@@ -1,6 +1,8 @@
 #include "shell/gtk/web_context.hpp"
 
 #include "shell/core/folders.hpp"
+#include "shell/gtk/asset_server.hpp"
+#include "shell/gtk/automation.hpp"
 
 namespace vantoli::shell::gtk {
 

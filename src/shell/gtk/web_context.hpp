@@ -8,10 +8,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/asset_server.hpp"
-#include "shell/gtk/automation.hpp"
-
 namespace vantoli::shell::gtk {
+
+class AssetServer;
+class Automation;
 
 // Keeps the views' data under the application's data folder (made here), serves the assets and
 // refuses downloads; lets the driver's sessions start when automation is given.

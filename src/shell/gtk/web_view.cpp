@@ -4,6 +4,9 @@
 
 #include "shell/core/csp.hpp"
 #include "shell/gtk/automation.hpp"
+#include "shell/gtk/bridge.hpp"
+#include "shell/gtk/pages.hpp"
+#include "shell/gtk/web_window.hpp"
 
 namespace vantoli::shell::gtk {
 

@@ -5,11 +5,12 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/api/app_context.hpp"
-#include "shell/gtk/bridge.hpp"
-#include "shell/gtk/pages.hpp"
-#include "shell/gtk/web_window.hpp"
 
 namespace vantoli::shell::gtk {
+
+class Bridge;
+class Pages;
+class WebWindow;
 
 // What every view is made with; all of it outlives the views.
 struct WebViewSetup {
