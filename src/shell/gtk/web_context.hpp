@@ -1,0 +1,22 @@
+#pragma once
+
+// The one web context that every window's view shares.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+namespace vantoli::shell::gtk {
+
+class AssetServer;
+class Automation;
+
+// Keeps the views' data under the application's data folder (made here), serves the assets and
+// refuses downloads; lets the driver's sessions start when automation is given.
+std::expected<WebKitWebContext*, std::string>
+make_web_context(const std::filesystem::path& data_dir, AssetServer& assets,
+                 Automation* automation);
+
+} // namespace vantoli::shell::gtk

@@ -1,0 +1,201 @@
+#include "shell/gtk/web_window.hpp"
+
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+// Xlib's macro would rename the shell's Status type.
+#undef Status
+#endif
+
+namespace vantoli::shell::gtk {
+
+namespace {
+
+void called(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (error != nullptr) {
+    // A page that threw or went away: nothing to do.
+    g_debug("vantoli: page call failed: %s", error->message);
+    g_error_free(error);
+  }
+  if (value != nullptr) {
+    g_object_unref(value);
+  }
+}
+
+} // namespace
+
+Status WebWindow::request(std::function<void(WebWindow&)> action) {
+  if (!alive()) {
+    return std::unexpected("the window " + label_ + " no longer exists");
+  }
+  bool queued = host_.main().post([self = shared_from_this(), action = std::move(action)] {
+    if (self->window_ != nullptr) {
+      action(*self);
+    }
+  });
+  if (!queued) {
+    return std::unexpected("the shell has stopped");
+  }
+  return {};
+}
+
+Status WebWindow::show() {
+  return request([](WebWindow& w) {
+    w.hide_requested_ = false;
+    gtk_widget_show(w.window_);
+  });
+}
+
+Status WebWindow::hide() {
+  return request([](WebWindow& w) {
+    w.hide_requested_ = true;
+    gtk_widget_hide(w.window_);
+  });
+}
+
+Status WebWindow::close() {
+  return request([](WebWindow& w) { w.queue_close(); });
+}
+
+void WebWindow::queue_close() {
+  // One close at a time: gtk_window_close would queue a second callback holding a window the
+  // first one destroys. The pending close keeps the window referenced until it has run.
+  if (close_pending_) {
+    return;
+  }
+  close_pending_ = true;
+  struct Pending {
+    std::shared_ptr<WebWindow> window;
+    GtkWidget* widget;
+  };
+  auto* pending = new Pending{shared_from_this(), GTK_WIDGET(g_object_ref(window_))};
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        WebWindow& w = *p->window;
+        w.close_pending_ = false;
+        // The same steps as a close from the window manager; a window already destroyed (or
+        // never shown) is handled alike.
+        if (w.window_ == p->widget && !w.dispatch(WindowEvent::Kind::CloseRequested)) {
+          gtk_widget_destroy(p->widget);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      pending,
+      +[](gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        g_object_unref(p->widget);
+        delete p;
+      });
+}
+
+Status WebWindow::unminimize() {
+  return request([](WebWindow& w) { gtk_window_deiconify(GTK_WINDOW(w.window_)); });
+}
+
+Status WebWindow::set_focus() {
+  return request([](WebWindow& w) {
+    guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
+    if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+      // The window manager refuses a focus request without a real time stamp.
+      time = gdk_x11_get_server_time(gdk_window);
+    }
+#endif
+    gtk_window_present_with_time(GTK_WINDOW(w.window_), time);
+  });
+}
+
+Status WebWindow::set_theme(std::optional<Theme> theme) {
+  // GTK 3 has one dark-theme preference for the whole process; every window follows it.
+  return request([theme](WebWindow& w) { w.host_.apply_theme(theme); });
+}
+
+std::expected<bool, std::string> WebWindow::is_visible() {
+  if (!alive()) {
+    return std::unexpected("the window " + label_ + " no longer exists");
+  }
+  auto answer = host_.main().call<std::expected<bool, std::string>>(
+      [self = shared_from_this()]() -> std::expected<bool, std::string> {
+        if (self->window_ == nullptr) {
+          return std::unexpected("the window " + self->label_ + " no longer exists");
+        }
+        return gtk_widget_get_visible(self->window_) != FALSE;
+      });
+  if (!answer) {
+    return std::unexpected(answer.error());
+  }
+  return *answer;
+}
+
+void WebWindow::attach(GtkApplication* app, const WindowConfig& config, WebKitWebView* view) {
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_application_add_window(app, GTK_WINDOW(widget));
+  gtk_window_set_title(GTK_WINDOW(widget), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(widget), config.width, config.height);
+  if (config.min_width > 0 || config.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = config.min_width;
+    geometry.min_height = config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(widget), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_focus_on_map(GTK_WINDOW(widget), config.focused);
+  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  window_ = widget;
+  view_ = view;
+
+  g_signal_connect(widget, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* w = static_cast<WebWindow*>(data);
+                     return w->dispatch(WindowEvent::Kind::CloseRequested) ? TRUE : FALSE;
+                   }),
+                   this);
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* w = static_cast<WebWindow*>(data);
+                     w->host_.forget(*w);
+                   }),
+                   this);
+}
+
+bool WebWindow::dispatch(WindowEvent::Kind kind) {
+  WindowEventHandler handler;
+  {
+    std::lock_guard lock(handler_mutex_);
+    handler = handler_;
+  }
+  WindowEvent event(kind);
+  if (handler) {
+    handler(event);
+  }
+  return event.close_prevented();
+}
+
+void WebWindow::present(bool focused) {
+  if (window_ == nullptr) {
+    return;
+  }
+  if (focused) {
+    gtk_window_present(GTK_WINDOW(window_));
+  } else {
+    gtk_widget_show(window_);
+  }
+}
+
+void WebWindow::call_page(std::string_view body, GVariant* arguments) {
+  // The call does not sink a floating GVariant: without this the payload would leak.
+  g_variant_ref_sink(arguments);
+  if (view_ != nullptr) {
+    webkit_web_view_call_async_javascript_function(view_, body.data(),
+                                                   static_cast<gssize>(body.size()), arguments,
+                                                   nullptr, nullptr, nullptr, &called, nullptr);
+  }
+  g_variant_unref(arguments);
+}
+
+} // namespace vantoli::shell::gtk

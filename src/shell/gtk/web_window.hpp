@@ -1,0 +1,92 @@
+#pragma once
+
+// One application window: a GtkWindow holding one web view. Requests come from any thread
+// and are carried out on the main thread.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/api/shell.hpp"
+#include "shell/core/bridge_protocol.hpp"
+#include "shell/gtk/main_thread.hpp"
+
+namespace vantoli::shell::gtk {
+
+class WebWindow;
+
+// What a window needs from the shell that owns it.
+class WindowHost {
+public:
+  virtual MainThread& main() = 0;
+  virtual void apply_theme(std::optional<Theme> theme) = 0;
+  // The window's widget is being destroyed.
+  virtual void forget(WebWindow& window) = 0;
+
+protected:
+  ~WindowHost() = default;
+};
+
+class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+public:
+  WebWindow(WindowHost& host, std::string label) : host_(host), label_(std::move(label)) {}
+
+  const std::string& label() const override { return label_; }
+  Status show() override;
+  Status hide() override;
+  Status close() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status set_theme(std::optional<Theme> theme) override;
+  std::expected<bool, std::string> is_visible() override;
+  void on_window_event(WindowEventHandler handler) override {
+    std::lock_guard lock(handler_mutex_);
+    handler_ = std::move(handler);
+  }
+
+  // Main thread only from here on.
+  bool alive() const { return alive_.load(); }
+  GtkWidget* widget() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  ListenerRegistry& listeners() { return listeners_; }
+  bool hide_requested() const { return hide_requested_; }
+  void queue_close();
+
+  // Puts the view in a new top-level window of the application, not shown yet.
+  void attach(GtkApplication* app, const WindowConfig& config, WebKitWebView* view);
+  void detach() {
+    alive_ = false;
+    window_ = nullptr;
+    view_ = nullptr;
+    listeners_.clear();
+  }
+  // Runs the handler; true when it prevented the close.
+  bool dispatch(WindowEvent::Kind kind);
+  void present(bool focused);
+
+  // Takes the (floating) arguments: the web view only borrows them for the call.
+  void call_page(std::string_view body, GVariant* arguments);
+
+private:
+  Status request(std::function<void(WebWindow&)> action);
+
+  WindowHost& host_;
+  std::string label_;
+  std::atomic<bool> alive_{true};
+  std::mutex handler_mutex_;
+  WindowEventHandler handler_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  ListenerRegistry listeners_;
+  bool hide_requested_ = false;
+  bool close_pending_ = false;
+};
+
+} // namespace vantoli::shell::gtk
