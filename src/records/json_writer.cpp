@@ -103,13 +103,34 @@ void write_json_double(std::string& out, double value) {
     out += "null";
     return;
   }
-  char buffer[400];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  out += text;
-  if (text.find('.') == std::string_view::npos) {
-    out += ".0";
+  // Plain decimals in the everyday range, exponent form outside it ("1e16", "1e-7"), as
+  // short as reads back to the same double either way.
+  const double magnitude = std::fabs(value);
+  char buffer[64];
+  if (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16)) {
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    out += text;
+    if (text.find('.') == std::string_view::npos) {
+      out += ".0";
+    }
+    return;
   }
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  // "1.5e+07" becomes "1.5e7", "1e-07" becomes "1e-7".
+  const std::size_t e = text.find('e');
+  out += text.substr(0, e + 1);
+  std::string_view exponent = text.substr(e + 1);
+  if (exponent.front() == '-') {
+    out += '-';
+  }
+  exponent.remove_prefix(1);
+  while (exponent.size() > 1 && exponent.front() == '0') {
+    exponent.remove_prefix(1);
+  }
+  out += exponent;
 }
 
 void write_task_status(std::string& out, TaskStatus status) {

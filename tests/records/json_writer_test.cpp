@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace vantoli {
 namespace {
 
@@ -44,16 +47,37 @@ TEST(JsonWriter, DefaultPreferencesAreTheStoredText) {
             R"("onboardingDone":false,"optionalWindow":false,"keepReminderBanner":true})");
 }
 
-TEST(JsonWriter, FontScaleIsTheShortestDecimal) {
+TEST(JsonWriter, DoublesAreTheShortestDecimalThatReadsBack) {
   struct Case {
     double value;
     const char* text;
   } cases[] = {
-      {1.0, "1.0"}, {1.25, "1.25"}, {1.5, "1.5"}, {1.1, "1.1"}, {1.0 / 3, "0.3333333333333333"}};
+      {1.0, "1.0"},
+      {1.25, "1.25"},
+      {1.5, "1.5"},
+      {1.1, "1.1"},
+      {100.0, "100.0"},
+      {0.0, "0.0"},
+      {-2.0, "-2.0"},
+      {1.0 / 3, "0.3333333333333333"},
+      {0.0001, "0.0001"},
+      {123456.789, "123456.789"},
+      {9999999999999998.0, "9999999999999998.0"},
+      // Exponent form outside [1e-4, 1e16): never hundreds of digits.
+      {1e16, "1e16"},
+      {18446744073709551616.0, "1.8446744073709552e19"},
+      {-9223372036854775809.0, "-9.223372036854776e18"},
+      {123456789012345678901234567890.0, "1.2345678901234568e29"},
+      {1e-7, "1e-7"},
+      {0.00009, "9e-5"},
+      {1e300, "1e300"},
+      {-2.5e-300, "-2.5e-300"},
+  };
   for (const auto& c : cases) {
     std::string out;
     write_json_double(out, c.value);
     EXPECT_EQ(out, c.text);
+    EXPECT_EQ(std::stod(out), c.value) << out;
   }
   std::string out;
   write_json_double(out, std::numeric_limits<double>::infinity());
