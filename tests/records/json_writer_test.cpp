@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace vantoli {
@@ -36,6 +37,29 @@ TEST(JsonWriter, TaskKeysInOrderWithNullsAndEscapes) {
 
 TEST(JsonWriter, ControlCharactersAreEscaped) {
   EXPECT_EQ(json_string(std::string("a\x01\tb\x1f", 5)), R"("a\u0001\tb\u001f")");
+  EXPECT_EQ(json_string("Étape « 1 » — déjà\x7f"), "\"Étape « 1 » — déjà\x7f\"");
+}
+
+// Texts are scanned several bytes at a time: every byte that needs an escape is found at
+// every position of short and longer texts, and nothing else is changed.
+TEST(JsonWriter, EscapesAreFoundAtEveryPosition) {
+  for (std::string filler : {"x", "é"}) {
+    for (char c : {'\x01', '\x1f', '"', '\\', '\n', ' ', '\x7f', 'a'}) {
+      const bool escaped = static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+      const std::size_t added = !escaped ? 0 : (c == '\n' || c == '"' || c == '\\') ? 1 : 5;
+      for (std::size_t length = 1; length <= 26; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) {
+            text += i == at ? std::string(1, c) : filler;
+          }
+          const std::string written = json_string(text);
+          EXPECT_EQ(nlohmann::json::parse(written).get<std::string>(), text) << written;
+          EXPECT_EQ(written.size(), text.size() + 2 + added) << written;
+        }
+      }
+    }
+  }
 }
 
 TEST(JsonWriter, DefaultPreferencesAreTheStoredText) {
