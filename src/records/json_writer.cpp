@@ -187,15 +187,21 @@ std::size_t subtasks_field_bound(const std::vector<Subtask>& steps) {
   return bound;
 }
 
-char* put_subtasks_field(char* p, const std::vector<Subtask>& steps) {
-  p = put(p, R"(,"subtasks":[)");
-  for (std::size_t i = 0; i < steps.size(); ++i) {
+template <class Item, class Put>
+char* put_array(char* p, const std::vector<Item>& items, Put put_item) {
+  *p++ = '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) {
       *p++ = ',';
     }
-    p = put_subtask(p, steps[i]);
+    p = put_item(p, items[i]);
   }
-  return put(p, "]");
+  *p++ = ']';
+  return p;
+}
+
+char* put_subtasks_field(char* p, const std::vector<Subtask>& steps) {
+  return put_array(put(p, R"(,"subtasks":)"), steps, put_subtask);
 }
 
 char* put_task_status(char* p, TaskStatus status) {
@@ -263,14 +269,7 @@ std::size_t reminder_minutes_bound(const std::vector<std::int64_t>& minutes) {
 }
 
 char* put_reminder_minutes_field(char* p, const std::vector<std::int64_t>& minutes) {
-  p = put(p, R"(,"reminderMinutes":[)");
-  for (std::size_t i = 0; i < minutes.size(); ++i) {
-    if (i > 0) {
-      *p++ = ',';
-    }
-    p = put_int(p, minutes[i]);
-  }
-  return put(p, "]");
+  return put_array(put(p, R"(,"reminderMinutes":)"), minutes, put_int);
 }
 
 std::size_t preferences_bound(const Preferences& prefs) {
