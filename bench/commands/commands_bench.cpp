@@ -207,11 +207,13 @@ void BM_CreateTaskPair(benchmark::State& state) {
         b.locked([&](Store& store) {
           const Millis at = ++b.now;
           const auto t0 = Clock::now();
-          auto snapshot = store.create_task(input, at);
+          {
+            auto snapshot = store.create_task(input, at);
+            if (!snapshot) {
+              die(snapshot.error());
+            }
+          } // freed inside the timing, as the command frees its own
           store_time = seconds(Clock::now() - t0);
-          if (!snapshot) {
-            die(snapshot.error());
-          }
         });
       }
     }
@@ -239,12 +241,14 @@ void BM_GetSnapshotPair(benchmark::State& state) {
       } else {
         b.locked([&](Store& store) {
           const auto t0 = Clock::now();
-          auto snapshot = load_snapshot(store);
+          {
+            auto snapshot = load_snapshot(store);
+            if (!snapshot) {
+              die(snapshot.error());
+            }
+            benchmark::DoNotOptimize(snapshot->tasks.data());
+          } // freed inside the timing, as the command frees its own
           store_time = seconds(Clock::now() - t0);
-          if (!snapshot) {
-            die(snapshot.error());
-          }
-          benchmark::DoNotOptimize(snapshot->tasks.data());
         });
       }
     }

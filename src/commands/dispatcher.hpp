@@ -27,9 +27,12 @@ enum class Lane { store, lock_free };
 
 // The worker threads of the asynchronous commands; one serves all of them. Tasks still
 // waiting when it is destroyed are dropped, and their calls answered with a rejection.
+// The store lock admits one holder at a time, so by default one worker does the store work:
+// more would only wait on the lock and carry the store's pages from one processor to another
+// between calls, which cost more than writing the answer.
 class CommandRuntime {
 public:
-  explicit CommandRuntime(std::size_t store_threads = 4, std::size_t lock_free_threads = 2);
+  explicit CommandRuntime(std::size_t store_threads = 1, std::size_t lock_free_threads = 2);
   ~CommandRuntime();
   CommandRuntime(const CommandRuntime&) = delete;
   CommandRuntime& operator=(const CommandRuntime&) = delete;
