@@ -1,8 +1,10 @@
-// The store's costs against two floors on the same kind of file (a real file in a temporary
-// folder, opened with the store's own pragmas):
-//  - the durable-commit floor: BEGIN IMMEDIATE, one INSERT, COMMIT;
+// The store's costs against floors doing the same work bare on the same kind of file (a real
+// file in a temporary folder, opened with the store's own pragmas):
+//  - the write floor: one transaction inserting the same task row and steps with statements
+//    prepared beforehand;
 //  - the read floor: one SELECT joining tasks and steps that reads the snapshot's columns.
-// The ratios are printed last, one line per target.
+// Each operation and its floor run in the same loop, in alternating order, so that a noisy
+// machine weighs on both alike; the ratios of the medians are printed last.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "persistence/store.hpp"
 #include "records/json_writer.hpp"
@@ -89,19 +92,6 @@ Store& store_with(int tasks) {
   return slot->store;
 }
 
-void BM_LoadSnapshot(benchmark::State& state) {
-  Store& store = store_with(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto snapshot = load_snapshot(store);
-    if (!snapshot) {
-      state.SkipWithError(snapshot.error().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(snapshot->tasks.data());
-  }
-}
-BENCHMARK(BM_LoadSnapshot)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
 void BM_LoadSnapshotJson(benchmark::State& state) {
   Store& store = store_with(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
@@ -120,40 +110,97 @@ void BM_LoadSnapshotJson(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSnapshotJson)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// The read floor: the same columns in one joined statement.
-void BM_ReadFloor(benchmark::State& state) {
-  Store& store = store_with(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto stmt = sql::Statement::prepare(
-        store.db(),
-        "SELECT t.id, t.title, t.note, t.status, t.due_at, t.started_at, t.paused_at, "
-        "t.completed_at, t.created_at, t.updated_at, t.version, s.id, s.task_id, s.title, "
-        "s.position, s.is_done, s.completed_at FROM tasks t LEFT JOIN subtasks s "
-        "ON s.task_id = t.id ORDER BY t.created_at DESC, t.id, s.position, s.id");
-    if (!stmt) {
-      state.SkipWithError("prepare failed");
-      break;
-    }
-    std::size_t sum = 0;
-    while (stmt->step().value_or(false)) {
-      sqlite3_stmt* s = stmt->get();
-      for (int c = 0; c < 17; ++c) {
-        if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
-          sum += static_cast<std::size_t>(sqlite3_column_bytes(s, c));
-        } else {
-          sum += static_cast<std::size_t>(sqlite3_column_int64(s, c));
-        }
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BM_ReadFloor)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
+
+// The value below which the given share of the values lie.
+double quantile(std::vector<double> values, double share) {
+  if (values.empty()) {
+    return 0;
+  }
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+double median(std::vector<double> values) {
+  return quantile(std::move(values), 0.5);
+}
+
+// Per-iteration times of an operation and of its floor, by benchmark name.
+struct Pair {
+  std::vector<double> operation;
+  std::vector<double> floor;
+};
+std::map<std::string, Pair>& pairs() {
+  static std::map<std::string, Pair> all;
+  return all;
+}
+
+// The read floor: the same columns in one joined statement.
+std::size_t read_floor(Store& store) {
+  auto stmt = sql::Statement::prepare(
+      store.db(),
+      "SELECT t.id, t.title, t.note, t.status, t.due_at, t.started_at, t.paused_at, "
+      "t.completed_at, t.created_at, t.updated_at, t.version, s.id, s.task_id, s.title, "
+      "s.position, s.is_done, s.completed_at FROM tasks t LEFT JOIN subtasks s "
+      "ON s.task_id = t.id ORDER BY t.created_at DESC, t.id, s.position, s.id");
+  if (!stmt) {
+    return 0;
+  }
+  std::size_t sum = 1;
+  while (stmt->step().value_or(false)) {
+    sqlite3_stmt* s = stmt->get();
+    for (int c = 0; c < 17; ++c) {
+      if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+        sum += static_cast<std::size_t>(sqlite3_column_bytes(s, c));
+      } else {
+        sum += static_cast<std::size_t>(sqlite3_column_int64(s, c));
+      }
+    }
+  }
+  return sum;
+}
+
+// load_snapshot and the read floor, taken in turn on the same file.
+void BM_LoadSnapshotAndReadFloor(benchmark::State& state) {
+  const int tasks = static_cast<int>(state.range(0));
+  Store& store = store_with(tasks);
+  Pair& pair = pairs()["load_snapshot/" + std::to_string(tasks)];
+  bool floor_first = false;
+  for (auto _ : state) {
+    floor_first = !floor_first;
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto t0 = Clock::now();
+      if ((turn == 0) == floor_first) {
+        const std::size_t sum = read_floor(store);
+        pair.floor.push_back(seconds(Clock::now() - t0));
+        if (sum == 0) {
+          state.SkipWithError("read floor failed");
+          return;
+        }
+        benchmark::DoNotOptimize(sum);
+      } else {
+        bool loaded = false;
+        {
+          auto snapshot = load_snapshot(store);
+          loaded = snapshot.has_value();
+          benchmark::DoNotOptimize(snapshot);
+        } // freed inside the timing, as the floor frees its statement
+        pair.operation.push_back(seconds(Clock::now() - t0));
+        if (!loaded) {
+          state.SkipWithError("load_snapshot failed");
+          return;
+        }
+      }
+    }
+  }
+  state.counters["snapshot_us"] = median(pair.operation) * 1e6;
+  state.counters["floor_us"] = median(pair.floor) * 1e6;
+}
+BENCHMARK(BM_LoadSnapshotAndReadFloor)->Arg(1000)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSnapshotAndReadFloor)->Arg(10000)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 bool remove_created(Store& store, Millis created_at) {
   auto stmt = sql::Statement::prepare(store.db(), "DELETE FROM tasks WHERE created_at = ?1");
@@ -194,77 +241,108 @@ void BM_CreateTask(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateTask)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// The write of create_task against the durable-commit floor, measured in the same loop so
-// that both see the same machine and the same pattern of file growth:
-//  - the write: the operation's time less that of a snapshot of the same file taken at once;
-//  - the floor: BEGIN IMMEDIATE, one INSERT of one row, COMMIT, with the store's pragmas.
-// Each is followed by an untimed commit that removes what it added.
-void BM_CreateTaskWriteAndCommitFloor(benchmark::State& state) {
-  Store& store = store_with(static_cast<int>(state.range(0)));
-  if (!sql::exec(store.db(), "CREATE TABLE IF NOT EXISTS bench_floor (id INTEGER PRIMARY KEY, "
-                             "value TEXT NOT NULL)")) {
-    state.SkipWithError("create failed");
+// The end of the latest COMMIT on the connection, noted as SQLite finishes the statement.
+int note_commit_end(unsigned, void* context, void* statement, void*) {
+  const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+  if (text != nullptr && std::string_view(text) == "COMMIT") {
+    *static_cast<Clock::time_point*>(context) = Clock::now();
+  }
+  return 0;
+}
+
+// The write of create_task against a floor doing the same work bare, in the same loop, in
+// alternating order, so that both see the same machine and the same pattern of file growth:
+//  - the write: from the call of create_task to the end of its COMMIT (its snapshot follows);
+//  - the floor: BEGIN IMMEDIATE, the same task row and steps inserted with statements prepared
+//    beforehand, COMMIT, with the store's pragmas.
+// Each is followed by an untimed commit that removes what it added. The time of an fsync on
+// this shared disk has two modes, a few hundred microseconds or several milliseconds when
+// others write, mixed in shares that change from run to run, and a median falls on either:
+// the fastest tenth of each side is compared, where both met the same quiet disk.
+void BM_CreateTaskWriteAndFloor(benchmark::State& state) {
+  const int tasks = static_cast<int>(state.range(0));
+  Store& store = store_with(tasks);
+  sqlite3* db = store.db();
+  auto task_insert = sql::Statement::prepare(
+      db, "INSERT INTO tasks (id, title, note, status, due_at, created_at, updated_at) "
+          "VALUES (?1, ?2, ?3, 'todo', ?4, ?5, ?5)");
+  auto step_insert = sql::Statement::prepare(
+      db, "INSERT INTO subtasks (id, task_id, title, position, is_done, completed_at) "
+          "VALUES (?1, ?2, ?3, ?4, 0, NULL)");
+  if (!task_insert || !step_insert) {
+    state.SkipWithError("prepare failed");
     return;
   }
   const TaskInput input = sample_input();
+  // The floor stores what the store stores: the title as validation leaves it.
+  const std::string title = "Nouvelle tâche à faire";
+  auto floor_write = [&](Millis at) -> bool {
+    const std::string id = new_id();
+    if (!sql::exec(db, "BEGIN IMMEDIATE")) {
+      return false;
+    }
+    bool ok = task_insert->reset() && task_insert->bind_text(1, id) &&
+              task_insert->bind_text(2, title) && task_insert->bind_text(3, input.note) &&
+              task_insert->bind_optional_int64(4, input.due_at) && task_insert->bind_int64(5, at) &&
+              task_insert->run();
+    for (std::size_t p = 0; ok && p < input.subtasks.size(); ++p) {
+      ok = step_insert->reset() && step_insert->bind_text(1, new_id()) &&
+           step_insert->bind_text(2, id) && step_insert->bind_text(3, input.subtasks[p]) &&
+           step_insert->bind_int64(4, static_cast<std::int64_t>(p)) && step_insert->run();
+    }
+    if (!ok || !sql::exec(db, "COMMIT")) {
+      sql::rollback_if_active(db);
+      return false;
+    }
+    return true;
+  };
+  Pair& pair = pairs()["create_task/" + std::to_string(tasks)];
+  std::vector<double> writes;
+  std::vector<double> floors;
+  Clock::time_point committed;
   Millis now = 1900000000000;
-  double write = 0;
-  double floor = 0;
+  bool floor_first = false;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    auto created = store.create_task(input, ++now);
-    const auto t1 = Clock::now();
-    auto snapshot = load_snapshot(store);
-    const auto t2 = Clock::now();
-    if (!created || !snapshot || !remove_created(store, now)) {
-      state.SkipWithError("create_task failed");
-      break;
-    }
-    const auto t3 = Clock::now();
-    const bool inserted = bool(
-        sql::exec(store.db(),
-                  "BEGIN IMMEDIATE; INSERT INTO bench_floor (value) VALUES ('une ligne'); COMMIT"));
-    const auto t4 = Clock::now();
-    if (!inserted || !sql::exec(store.db(), "DELETE FROM bench_floor")) {
-      state.SkipWithError("floor insert failed");
-      break;
-    }
-    write += std::max(0.0, seconds(t1 - t0) - seconds(t2 - t1));
-    floor += seconds(t4 - t3);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["write_us"] = n > 0 ? write / n * 1e6 : 0;
-  state.counters["floor_us"] = n > 0 ? floor / n * 1e6 : 0;
-}
-BENCHMARK(BM_CreateTaskWriteAndCommitFloor)->Arg(100)->Unit(benchmark::kMicrosecond);
-
-// Keeps the mean real time of every run, by name, for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        seconds[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-        for (const auto& [name, counter] : run.counters) {
-          seconds[run.benchmark_name() + ":" + name] = counter.value;
+    floor_first = !floor_first;
+    for (int turn = 0; turn < 2; ++turn) {
+      const Millis at = ++now;
+      if ((turn == 0) == floor_first) {
+        const auto t0 = Clock::now();
+        const bool written = floor_write(at);
+        floors.push_back(seconds(Clock::now() - t0));
+        if (!written || !remove_created(store, at)) {
+          state.SkipWithError("floor write failed");
+          return;
+        }
+      } else {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, note_commit_end, &committed);
+        const auto t0 = Clock::now();
+        auto created = store.create_task(input, at);
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        writes.push_back(seconds(committed - t0));
+        if (!created || !remove_created(store, at)) {
+          state.SkipWithError("create_task failed");
+          return;
         }
       }
     }
-    ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds;
-};
+  constexpr double kFastest = 0.1;
+  pair.operation.assign(1, quantile(writes, kFastest));
+  pair.floor.assign(1, quantile(floors, kFastest));
+  state.counters["write_us"] = pair.operation.front() * 1e6;
+  state.counters["floor_us"] = pair.floor.front() * 1e6;
+}
+BENCHMARK(BM_CreateTaskWriteAndFloor)->Arg(100)->Iterations(201)->Unit(benchmark::kMicrosecond);
 
-void print_ratio(const Recorder& r, const char* name, const std::string& top,
-                 const std::string& bottom, double limit) {
-  auto a = r.seconds.find(top);
-  auto b = r.seconds.find(bottom);
-  if (a == r.seconds.end() || b == r.seconds.end() || b->second <= 0) {
+void print_ratio(const char* name, const std::string& pair_name, double limit) {
+  const Pair& pair = pairs()[pair_name];
+  const double floor = median(pair.floor);
+  if (floor <= 0) {
     std::printf("ratio %s n/a (target <= %g)\n", name, limit);
     return;
   }
-  std::printf("ratio %s %.2f (target <= %g)\n", name, a->second / b->second, limit);
+  std::printf("ratio %s %.2f (target <= %g)\n", name, median(pair.operation) / floor, limit);
 }
 
 } // namespace
@@ -276,16 +354,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::RunSpecifiedBenchmarks();
 
-  print_ratio(recorder, "create_task_write_vs_commit_floor",
-              "BM_CreateTaskWriteAndCommitFloor/100:write_us",
-              "BM_CreateTaskWriteAndCommitFloor/100:floor_us", 1.5);
-  print_ratio(recorder, "load_snapshot_1000_vs_read_floor", "BM_LoadSnapshot/1000",
-              "BM_ReadFloor/1000", 3);
-  print_ratio(recorder, "load_snapshot_10000_vs_read_floor", "BM_LoadSnapshot/10000",
-              "BM_ReadFloor/10000", 3);
+  print_ratio("create_task_write_vs_commit_floor", "create_task/100", 1.2);
+  print_ratio("load_snapshot_1000_vs_read_floor", "load_snapshot/1000", 1.2);
+  print_ratio("load_snapshot_10000_vs_read_floor", "load_snapshot/10000", 1.2);
   fixtures().clear();
   benchmark::Shutdown();
   return 0;

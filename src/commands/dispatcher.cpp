@@ -201,17 +201,19 @@ void request_notifications_body(AppHandle& app, shell::CommandCall& call) {
 constexpr auto kSync = CommandKind::synchronous;
 constexpr auto kAsync = CommandKind::asynchronous;
 
+constexpr bool kStoreLock = true;
+
 const std::array<CommandEntry, 15> kCommands{{
-    {"get_snapshot", kAsync, get_snapshot_body},
-    {"create_task", kAsync, create_task_body},
-    {"update_task", kAsync, update_task_body},
-    {"delete_task", kAsync, delete_task_body},
-    {"transition_task", kAsync, transition_task_body},
-    {"set_subtask", kAsync, set_subtask_body},
-    {"save_preferences", kAsync, save_preferences_body},
-    {"acknowledge_reminder", kAsync, acknowledge_reminder_body},
-    {"set_hyperfocus", kAsync, set_hyperfocus_body},
-    {"dismiss_notice", kAsync, dismiss_notice_body},
+    {"get_snapshot", kAsync, get_snapshot_body, kStoreLock},
+    {"create_task", kAsync, create_task_body, kStoreLock},
+    {"update_task", kAsync, update_task_body, kStoreLock},
+    {"delete_task", kAsync, delete_task_body, kStoreLock},
+    {"transition_task", kAsync, transition_task_body, kStoreLock},
+    {"set_subtask", kAsync, set_subtask_body, kStoreLock},
+    {"save_preferences", kAsync, save_preferences_body, kStoreLock},
+    {"acknowledge_reminder", kAsync, acknowledge_reminder_body, kStoreLock},
+    {"set_hyperfocus", kAsync, set_hyperfocus_body, kStoreLock},
+    {"dismiss_notice", kAsync, dismiss_notice_body, kStoreLock},
     {"open_main", kAsync, open_main_body},
     {"quit_app", kSync, quit_app_body},
     {"set_autostart", kSync, set_autostart_body},
@@ -287,6 +289,7 @@ bool dispatch_command(CommandContext& context, shell::CommandCall call) {
   auto pending = std::make_shared<PendingCall>(std::move(call));
   try {
     context.runtime.spawn(
+        entry->takes_store_lock ? Lane::store : Lane::lock_free,
         [&app = context.app, entry, pending] { run_body(app, *entry, pending->call); });
   } catch (...) {
     // The runtime could not take the task: the pending call answers as it goes.

@@ -21,17 +21,24 @@ namespace vantoli {
 inline constexpr std::string_view kUnexpectedFaultText =
     "Une erreur inattendue est survenue. Réessayez.";
 
+// Which workers run a task: those that may wait for the store lock, or those kept for work
+// that never takes it, so that such work is never stuck behind queued store work.
+enum class Lane { store, lock_free };
+
 // The worker threads of the asynchronous commands; one serves all of them. Tasks still
 // waiting when it is destroyed are dropped, and their calls answered with a rejection.
+// The store lock admits one holder at a time, so by default one worker does the store work:
+// more would only wait on the lock and carry the store's pages from one processor to another
+// between calls, which cost more than writing the answer.
 class CommandRuntime {
 public:
-  explicit CommandRuntime(std::size_t threads = 4);
+  explicit CommandRuntime(std::size_t store_threads = 1, std::size_t lock_free_threads = 2);
   ~CommandRuntime();
   CommandRuntime(const CommandRuntime&) = delete;
   CommandRuntime& operator=(const CommandRuntime&) = delete;
 
-  // Starts the task on a worker and returns at once.
-  void spawn(std::function<void()> task);
+  // Starts the task on a worker of the lane and returns at once.
+  void spawn(Lane lane, std::function<void()> task);
   // Waits until every task spawned so far has finished; no task may be spawned afterwards.
   void join();
 
@@ -54,6 +61,7 @@ struct CommandEntry {
   std::string_view name;
   CommandKind kind;
   CommandBody body;
+  bool takes_store_lock = false;
 };
 
 // The ten store commands first, then the five desktop commands.

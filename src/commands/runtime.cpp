@@ -6,25 +6,36 @@
 
 namespace vantoli {
 
+namespace {
+std::size_t at_least_one(std::size_t threads) {
+  return threads == 0 ? 1 : threads;
+}
+} // namespace
+
 struct CommandRuntime::Impl {
-  explicit Impl(std::size_t threads) : pool(threads) {}
-  asio::thread_pool pool;
+  Impl(std::size_t store_threads, std::size_t lock_free_threads)
+      : store(at_least_one(store_threads)), lock_free(at_least_one(lock_free_threads)) {}
+  asio::thread_pool store;
+  asio::thread_pool lock_free;
 };
 
-CommandRuntime::CommandRuntime(std::size_t threads)
-    : impl_(std::make_unique<Impl>(threads == 0 ? 1 : threads)) {}
+CommandRuntime::CommandRuntime(std::size_t store_threads, std::size_t lock_free_threads)
+    : impl_(std::make_unique<Impl>(store_threads, lock_free_threads)) {}
 
 CommandRuntime::~CommandRuntime() {
-  impl_->pool.stop();
-  impl_->pool.join();
+  impl_->store.stop();
+  impl_->lock_free.stop();
+  impl_->store.join();
+  impl_->lock_free.join();
 }
 
-void CommandRuntime::spawn(std::function<void()> task) {
-  asio::post(impl_->pool, std::move(task));
+void CommandRuntime::spawn(Lane lane, std::function<void()> task) {
+  asio::post(lane == Lane::store ? impl_->store : impl_->lock_free, std::move(task));
 }
 
 void CommandRuntime::join() {
-  impl_->pool.join();
+  impl_->store.join();
+  impl_->lock_free.join();
 }
 
 } // namespace vantoli

@@ -173,8 +173,12 @@ Result<Snapshot> load_snapshot(const Store& store) {
   sqlite3* db = store.db();
   Snapshot snapshot;
   {
+    // One step query for the whole snapshot, re-bound per task, so the cost grows linearly.
+    // Each task's steps are read while the task query is still running: SQLite then keeps the
+    // one read it began for that query instead of beginning and ending one per task.
     auto tasks = sql::Statement::prepare(db, kTasksQuery);
-    if (!tasks) {
+    auto steps = sql::Statement::prepare(db, kSubtasksQuery);
+    if (!tasks || !steps) {
       return fail_db();
     }
     for (;;) {
@@ -189,21 +193,12 @@ Result<Snapshot> load_snapshot(const Store& store) {
       if (!task) {
         return fail_db();
       }
-      snapshot.tasks.push_back(std::move(*task));
-    }
-  }
-  {
-    // One step query for the whole snapshot, re-bound per task, so the cost grows linearly.
-    auto steps = sql::Statement::prepare(db, kSubtasksQuery);
-    if (!steps) {
-      return fail_db();
-    }
-    for (Task& task : snapshot.tasks) {
-      auto list = load_subtasks(*steps, task.id);
+      auto list = load_subtasks(*steps, task->id);
       if (!list) {
         return fail_db();
       }
-      task.subtasks = std::move(*list);
+      task->subtasks = std::move(*list);
+      snapshot.tasks.push_back(std::move(*task));
     }
   }
   auto preferences = load_preferences(db);

@@ -9,12 +9,13 @@ std::string map_store_error(int /*sqlite_code*/) {
 namespace sql {
 
 void ConnectionCloser::operator()(sqlite3* db) const noexcept {
-  sqlite3_close(db);
+  sqlite3_close_v2(db);
 }
 
-Result<Statement> Statement::prepare(sqlite3* db, std::string_view text) {
+Result<Statement> Statement::prepare(sqlite3* db, std::string_view text, unsigned flags) {
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &stmt, nullptr);
+  int rc =
+      sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()), flags, &stmt, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) {
     sqlite3_finalize(stmt);
     return fail_db();
@@ -135,6 +136,27 @@ Result<std::optional<std::int64_t>> Statement::column_optional_int64(int index) 
     return fail(std::move(value.error()));
   }
   return std::optional<std::int64_t>(*value);
+}
+
+Result<Statement*> StatementCache::get(sqlite3* db, const char* text) {
+  if (db != db_) {
+    entries_.clear();
+    db_ = db;
+  }
+  for (auto& [key, statement] : entries_) {
+    if (key == text) {
+      if (!statement.reset()) {
+        return fail_db();
+      }
+      return &statement;
+    }
+  }
+  auto prepared = Statement::prepare(db, text, SQLITE_PREPARE_PERSISTENT);
+  if (!prepared) {
+    return fail(std::move(prepared.error()));
+  }
+  entries_.emplace_back(text, std::move(*prepared));
+  return &entries_.back().second;
 }
 
 Status exec(sqlite3* db, const char* text) {

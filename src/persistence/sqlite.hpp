@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "records/result.hpp"
 
@@ -35,14 +36,16 @@ namespace sql {
 struct ConnectionCloser {
   void operator()(sqlite3* db) const noexcept;
 };
-// Owns one open connection; closing it finalises nothing, so every statement must be gone.
+// Owns one open connection. Closing it while statements remain defers the close until the
+// last of them is finalised, so the order in which owners go does not matter.
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
 // One prepared statement, finalised when it goes out of scope. Parameters are 1-based,
 // columns 0-based, as in SQLite.
 class Statement {
 public:
-  static Result<Statement> prepare(sqlite3* db, std::string_view text);
+  // `flags` are those of sqlite3_prepare_v3 (SQLITE_PREPARE_PERSISTENT for a kept statement).
+  static Result<Statement> prepare(sqlite3* db, std::string_view text, unsigned flags = 0);
 
   Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
   Statement& operator=(Statement&& other) noexcept;
@@ -76,6 +79,19 @@ public:
 private:
   explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
   sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Statements of the frequent writes, prepared on first use and kept for the life of the
+// connection: preparing costs more than running a small insert.
+class StatementCache {
+public:
+  // The statement for `text`, reset with no parameters bound. `text` has static storage and is
+  // told apart by its address. A statement of another connection is never handed out.
+  Result<Statement*> get(sqlite3* db, const char* text);
+
+private:
+  sqlite3* db_ = nullptr;
+  std::vector<std::pair<const char*, Statement>> entries_;
 };
 
 // Runs a batch of statements; rows they return are ignored.

@@ -93,7 +93,6 @@ Result<Snapshot> Store::acknowledge_reminder(std::string_view task_id, std::int6
 
 Result<Snapshot> Store::dismiss_notice(std::string_view id) {
   sqlite3* conn = db();
-  std::optional<std::string> resume_of_task;
   auto written = sql::in_transaction(conn, [&]() -> Status {
     auto event =
         sql::Statement::prepare(conn, "SELECT task_id, kind FROM reminder_events WHERE id = ?1");
@@ -118,17 +117,14 @@ Result<Snapshot> Store::dismiss_notice(std::string_view id) {
         !answer->run()) {
       return fail_db();
     }
+    // Withdrawn before the commit: a failing commit leaves the offer gone and the event open.
     if (*kind == "resume") {
-      resume_of_task = std::move(*task_id);
+      clear_resume_offer_for(*task_id);
     }
     return {};
   });
   if (!written) {
     return fail(written.error());
-  }
-  // Withdrawn only once the dismissal is committed, so a failed one keeps the offer.
-  if (resume_of_task) {
-    clear_resume_offer_for(*resume_of_task);
   }
   return load_snapshot(*this);
 }

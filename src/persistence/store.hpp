@@ -40,6 +40,7 @@ struct Store {
   std::optional<std::string> resume_task_id;
   std::optional<std::string> last_purge_day_key;
   sql::Connection connection;
+  sql::StatementCache statements;
   bool resume_pending = false;
 
   sqlite3* db() const { return connection.get(); }

@@ -34,16 +34,21 @@ Result<TaskStatus> check_task_version(sqlite3* db, std::string_view task_id,
 
 namespace {
 
-Status insert_step(sqlite3* db, std::string_view id, std::string_view task_id,
+constexpr const char* kTaskInsert =
+    "INSERT INTO tasks (id, title, note, status, due_at, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, 'todo', ?4, ?5, ?5)";
+// Kept by the store and re-bound for each step.
+constexpr const char* kStepInsert =
+    "INSERT INTO subtasks (id, task_id, title, position, is_done, completed_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+
+Status insert_step(sql::Statement& stmt, std::string_view id, std::string_view task_id,
                    std::string_view title, std::int64_t position, bool is_done,
                    const std::optional<Millis>& completed_at) {
-  auto stmt = sql::Statement::prepare(
-      db, "INSERT INTO subtasks (id, task_id, title, position, is_done, completed_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  if (!stmt || !stmt->bind_text(1, id) || !stmt->bind_text(2, task_id) ||
-      !stmt->bind_text(3, title) || !stmt->bind_int64(4, position) ||
-      !stmt->bind_int64(5, is_done ? 1 : 0) || !stmt->bind_optional_int64(6, completed_at) ||
-      !stmt->run()) {
+  if (!stmt.reset() || !stmt.bind_text(1, id) || !stmt.bind_text(2, task_id) ||
+      !stmt.bind_text(3, title) || !stmt.bind_int64(4, position) ||
+      !stmt.bind_int64(5, is_done ? 1 : 0) || !stmt.bind_optional_int64(6, completed_at) ||
+      !stmt.run()) {
     return fail_db();
   }
   return {};
@@ -71,16 +76,21 @@ Result<Snapshot> Store::create_task(TaskInput input, Millis now) {
   const std::string task_id = new_id();
   sqlite3* conn = db();
   auto written = sql::in_transaction(conn, [&]() -> Status {
-    auto stmt = sql::Statement::prepare(
-        conn, "INSERT INTO tasks (id, title, note, status, due_at, created_at, updated_at) "
-              "VALUES (?1, ?2, ?3, 'todo', ?4, ?5, ?5)");
-    if (!stmt || !stmt->bind_text(1, task_id) || !stmt->bind_text(2, input.title) ||
-        !stmt->bind_text(3, input.note) || !stmt->bind_optional_int64(4, input.due_at) ||
-        !stmt->bind_int64(5, now) || !stmt->run()) {
+    auto task = statements.get(conn, kTaskInsert);
+    if (!task || !(*task)->bind_text(1, task_id) || !(*task)->bind_text(2, input.title) ||
+        !(*task)->bind_text(3, input.note) || !(*task)->bind_optional_int64(4, input.due_at) ||
+        !(*task)->bind_int64(5, now) || !(*task)->run()) {
+      return fail_db();
+    }
+    if (input.subtasks.empty()) {
+      return {};
+    }
+    auto insert = statements.get(conn, kStepInsert);
+    if (!insert) {
       return fail_db();
     }
     for (std::size_t i = 0; i < input.subtasks.size(); ++i) {
-      if (auto step = insert_step(conn, new_id(), task_id, input.subtasks[i],
+      if (auto step = insert_step(**insert, new_id(), task_id, input.subtasks[i],
                                   static_cast<std::int64_t>(i), false, std::nullopt);
           !step) {
         return step;
@@ -133,15 +143,19 @@ Result<Snapshot> Store::update_task(std::string_view id, std::int64_t expected_v
     if (!remove || !remove->bind_text(1, id) || !remove->run()) {
       return fail_db();
     }
+    auto insert = statements.get(conn, kStepInsert);
+    if (!insert) {
+      return fail_db();
+    }
     for (std::size_t i = 0; i < input.subtasks.size(); ++i) {
       const std::string& title = input.subtasks[i];
       const auto position = static_cast<std::int64_t>(i);
       Status step;
       if (auto reused = find_reusable_step(old_steps, title)) {
-        step = insert_step(conn, reused->id, id, title, position, reused->is_done,
+        step = insert_step(**insert, reused->id, id, title, position, reused->is_done,
                            reused->completed_at);
       } else {
-        step = insert_step(conn, new_id(), id, title, position, false, std::nullopt);
+        step = insert_step(**insert, new_id(), id, title, position, false, std::nullopt);
       }
       if (!step) {
         return step;

@@ -374,6 +374,11 @@ Result<Preferences> read_preferences_arg(const json& value) {
 }
 
 Result<Preferences> parse_preferences_text(std::string_view text) {
+  // The parser skips a leading byte-order mark and stops at a NUL byte as at the end of the
+  // text; only JSON whitespace may surround the record, so both make the text unreadable.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+    return fail("the settings text has bytes outside the record");
+  }
   // The parser keeps only the last of two equal keys, so duplicates are caught as they are
   // read: one set of keys per open object.
   std::vector<std::set<std::string>> open_objects;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -347,11 +348,11 @@ TEST_F(DispatcherTest, EveryCallIsAnsweredOnceEvenWhenItsWorkThrows) {
 TEST_F(DispatcherTest, ACallStillQueuedWhenTheRuntimeGoesIsAnswered) {
   auto responder = std::make_shared<RecordingResponder>();
   {
-    CommandRuntime one_worker(1);
+    CommandRuntime one_worker(1, 1);
     CommandContext local{*app, one_worker};
     std::promise<void> release;
     auto released = release.get_future().share();
-    one_worker.spawn([released] { released.wait(); });
+    one_worker.spawn(Lane::lock_free, [released] { released.wait(); });
     ASSERT_TRUE(dispatch_command(local, {"open_main", json::object(), "reminder", responder}));
     std::thread releaser([&] { release.set_value(); });
     releaser.join();
@@ -361,6 +362,37 @@ TEST_F(DispatcherTest, ACallStillQueuedWhenTheRuntimeGoesIsAnswered) {
   EXPECT_EQ(responder->deliveries(), 1);
   EXPECT_TRUE(answer->json == "null" || answer->json == rejection(kUnexpectedFaultText))
       << answer->json;
+}
+
+TEST_F(DispatcherTest, ALockFreeCommandIsAnsweredWhileStoreCommandsWaitForTheLock) {
+  std::promise<void> held;
+  std::promise<void> release;
+  std::thread holder([&, released = release.get_future()] {
+    (void)state->with_store([&](Store&) {
+      held.set_value();
+      released.wait();
+    });
+  });
+  held.get_future().wait();
+  // More store commands than the runtime has workers, all stuck on the lock.
+  std::vector<std::shared_ptr<RecordingResponder>> queued;
+  for (int i = 0; i < 6; ++i) {
+    queued.push_back(send("get_snapshot").responder);
+  }
+  auto open = send("open_main").responder->wait();
+  const bool store_work_still_waiting =
+      std::none_of(queued.begin(), queued.end(), [](auto& r) { return r->now().has_value(); });
+  release.set_value();
+  holder.join();
+
+  ASSERT_TRUE(open.has_value()) << "open_main waited behind the store lock";
+  EXPECT_EQ(open->json, "null");
+  EXPECT_TRUE(store_work_still_waiting);
+  for (auto& responder : queued) {
+    auto answer = responder->wait();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->ok) << answer->json;
+  }
 }
 
 TEST_F(DispatcherTest, AFaultUnderTheStoreLockPoisonsEveryLaterStoreCommand) {

@@ -197,7 +197,7 @@ TEST_F(StepsTest, DismissingTheResumeReminderOfTheOfferedTaskWithdrawsTheOffer) 
   expect_offer(std::nullopt);
 }
 
-TEST_F(StepsTest, FailedDismissalKeepsTheOfferAndTheEvent) {
+TEST_F(StepsTest, AFailingCommitOfTheDismissalLeavesTheOfferClearedAndTheEventOpen) {
   const std::string offered = create("Offerte");
   add_event("resume", offered, "resume");
   offer(offered);
@@ -205,6 +205,17 @@ TEST_F(StepsTest, FailedDismissalKeepsTheOfferAndTheEvent) {
   auto result = store().dismiss_notice("resume");
   sqlite3_commit_hook(db(), nullptr, nullptr);
   expect_failure(result, kDatabaseUnavailable);
+  EXPECT_EQ(response_of("resume"), "NULL");
+  expect_offer(std::nullopt);
+}
+
+TEST_F(StepsTest, ADismissalFailingBeforeItsAnswerKeepsTheOffer) {
+  const std::string offered = create("Offerte");
+  add_event("resume", offered, "resume");
+  offer(offered);
+  exec("CREATE TRIGGER fail_answer BEFORE UPDATE ON reminder_events "
+       "BEGIN SELECT RAISE(ABORT, 'broken'); END");
+  expect_failure(store().dismiss_notice("resume"), kDatabaseUnavailable);
   EXPECT_EQ(response_of("resume"), "NULL");
   expect_offer(offered);
 }

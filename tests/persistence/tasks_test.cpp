@@ -79,6 +79,12 @@ TEST_F(TasksTest, FailedCreateLeavesNothing) {
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(), kDatabaseUnavailable);
   EXPECT_EQ(dump(), before);
+  // The inserts the store keeps prepared are fit for the next operation after a failed one.
+  exec("DROP TRIGGER fail_subtasks");
+  created = store().create_task({"Tâche", "", std::nullopt, {"a", "boom"}}, kNow);
+  ASSERT_TRUE(created) << created.error();
+  ASSERT_EQ(created->tasks.size(), 1u);
+  EXPECT_EQ(created->tasks[0].subtasks.size(), 2u);
 }
 
 TEST_F(TasksTest, UpdateChangesTextsAndVersionButNotTheStatus) {

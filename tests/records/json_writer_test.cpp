@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
 namespace vantoli {
 namespace {
 
@@ -33,6 +37,29 @@ TEST(JsonWriter, TaskKeysInOrderWithNullsAndEscapes) {
 
 TEST(JsonWriter, ControlCharactersAreEscaped) {
   EXPECT_EQ(json_string(std::string("a\x01\tb\x1f", 5)), R"("a\u0001\tb\u001f")");
+  EXPECT_EQ(json_string("Étape « 1 » — déjà\x7f"), "\"Étape « 1 » — déjà\x7f\"");
+}
+
+// Texts are scanned several bytes at a time: every byte that needs an escape is found at
+// every position of short and longer texts, and nothing else is changed.
+TEST(JsonWriter, EscapesAreFoundAtEveryPosition) {
+  for (std::string filler : {"x", "é"}) {
+    for (char c : {'\x01', '\x1f', '"', '\\', '\n', ' ', '\x7f', 'a'}) {
+      const bool escaped = static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+      const std::size_t added = !escaped ? 0 : (c == '\n' || c == '"' || c == '\\') ? 1 : 5;
+      for (std::size_t length = 1; length <= 26; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) {
+            text += i == at ? std::string(1, c) : filler;
+          }
+          const std::string written = json_string(text);
+          EXPECT_EQ(nlohmann::json::parse(written).get<std::string>(), text) << written;
+          EXPECT_EQ(written.size(), text.size() + 2 + added) << written;
+        }
+      }
+    }
+  }
 }
 
 TEST(JsonWriter, DefaultPreferencesAreTheStoredText) {
@@ -44,16 +71,37 @@ TEST(JsonWriter, DefaultPreferencesAreTheStoredText) {
             R"("onboardingDone":false,"optionalWindow":false,"keepReminderBanner":true})");
 }
 
-TEST(JsonWriter, FontScaleIsTheShortestDecimal) {
+TEST(JsonWriter, DoublesAreTheShortestDecimalThatReadsBack) {
   struct Case {
     double value;
     const char* text;
   } cases[] = {
-      {1.0, "1.0"}, {1.25, "1.25"}, {1.5, "1.5"}, {1.1, "1.1"}, {1.0 / 3, "0.3333333333333333"}};
+      {1.0, "1.0"},
+      {1.25, "1.25"},
+      {1.5, "1.5"},
+      {1.1, "1.1"},
+      {100.0, "100.0"},
+      {0.0, "0.0"},
+      {-2.0, "-2.0"},
+      {1.0 / 3, "0.3333333333333333"},
+      {0.0001, "0.0001"},
+      {123456.789, "123456.789"},
+      {9999999999999998.0, "9999999999999998.0"},
+      // Exponent form outside [1e-4, 1e16): never hundreds of digits.
+      {1e16, "1e16"},
+      {18446744073709551616.0, "1.8446744073709552e19"},
+      {-9223372036854775809.0, "-9.223372036854776e18"},
+      {123456789012345678901234567890.0, "1.2345678901234568e29"},
+      {1e-7, "1e-7"},
+      {0.00009, "9e-5"},
+      {1e300, "1e300"},
+      {-2.5e-300, "-2.5e-300"},
+  };
   for (const auto& c : cases) {
     std::string out;
     write_json_double(out, c.value);
     EXPECT_EQ(out, c.text);
+    EXPECT_EQ(std::stod(out), c.value) << out;
   }
   std::string out;
   write_json_double(out, std::numeric_limits<double>::infinity());
