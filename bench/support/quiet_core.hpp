@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/state/desktop.hpp"
 #include "shell/api/command_call.hpp"
 #include "shell/api/events.hpp"
+#include "state/desktop.hpp"
 
 namespace vantoli::bench {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "commands/arguments.hpp"
-#include "commands/state/change.hpp"
 #include "records/json_writer.hpp"
+#include "state/change.hpp"
 
 namespace vantoli {
 

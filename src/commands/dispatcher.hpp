@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/state/app.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
 #include "shell/api/command_call.hpp"
+#include "state/app.hpp"
 
 namespace vantoli {
 

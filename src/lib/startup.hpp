@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "commands/dispatcher.hpp"
-#include "commands/state/app_state.hpp"
 #include "platform/runtime.hpp"
 #include "records/result.hpp"
 #include "shell/api/command_call.hpp"
 #include "shell/api/shell.hpp"
+#include "state/app_state.hpp"
 
 namespace vantoli {
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "commands/state/events.hpp"
 #include "platform/notifications.hpp"
 #include "platform/reminder_window.hpp"
 #include "platform/tray.hpp"
 #include "records/json_writer.hpp"
+#include "state/events.hpp"
 
 namespace vantoli {
 

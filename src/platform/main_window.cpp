@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "commands/state/events.hpp"
 #include "platform/reminder_window.hpp"
 #include "platform/tray.hpp"
+#include "state/events.hpp"
 
 namespace vantoli {
 

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "commands/state/events.hpp"
 #include "persistence/answers.hpp"
 #include "platform/main_window.hpp"
 #include "platform/notifications.hpp"
 #include "platform/tray.hpp"
 #include "records/json_writer.hpp"
+#include "state/events.hpp"
 
 namespace vantoli {
 

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <string>
 
-#include "commands/state/events.hpp"
 #include "platform/preferences_sync.hpp"
 #include "records/json_writer.hpp"
+#include "state/events.hpp"
 
 namespace vantoli {
 namespace {

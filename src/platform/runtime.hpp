@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/state/app.hpp"
-#include "commands/state/app_state.hpp"
-#include "commands/state/desktop.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
 #include "shell/api/shell.hpp"
+#include "state/app.hpp"
+#include "state/app_state.hpp"
+#include "state/desktop.hpp"
 
 namespace vantoli {
 

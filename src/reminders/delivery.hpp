@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/state/desktop.hpp"
 #include "persistence/store.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
+#include "state/desktop.hpp"
 
 namespace vantoli {
 

@@ -3,10 +3,10 @@
 #include <thread>
 #include <utility>
 
-#include "commands/state/events.hpp"
 #include "records/json_writer.hpp"
 #include "reminders/delivery.hpp"
 #include "reminders/tick.hpp"
+#include "state/events.hpp"
 
 namespace vantoli {
 

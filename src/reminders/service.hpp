@@ -7,8 +7,8 @@
 #include <chrono>
 #include <functional>
 
-#include "commands/state/app.hpp"
 #include "records/records.hpp"
+#include "state/app.hpp"
 
 namespace vantoli {
 

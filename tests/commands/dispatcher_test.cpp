@@ -10,8 +10,8 @@
 
 #include "commands/arguments.hpp"
 #include "commands/dispatcher.hpp"
-#include "commands/fixture.hpp"
-#include "commands/state/change.hpp"
+#include "state/change.hpp"
+#include "state/fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/fixture.hpp"
 #include "reminders/delivery.hpp"
+#include "state/fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/fixture.hpp"
-#include "commands/state/events.hpp"
 #include "reminders/service.hpp"
+#include "state/events.hpp"
+#include "state/fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "commands/state/app_state.hpp"
 #include "persistence/sqlite.hpp"
 #include "persistence/store.hpp"
+#include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantoli::testing {

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "commands/state/desktop.hpp"
 #include "records/json_writer.hpp"
 #include "shell/api/command_call.hpp"
 #include "shell/api/events.hpp"
+#include "state/desktop.hpp"
 
 namespace vantoli::testing {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string_view>
 
-#include "commands/state/app.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
+#include "state/app.hpp"
 
 namespace vantoli {
 

@@ -4,9 +4,9 @@
 #include <future>
 #include <thread>
 
-#include "commands/fixture.hpp"
-#include "commands/state/change.hpp"
-#include "commands/state/events.hpp"
+#include "state/change.hpp"
+#include "state/events.hpp"
+#include "state/fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "commands/state/change.hpp"
+#include "state/change.hpp"
 
 #include <chrono>
 #include <string>
 
-#include "commands/state/events.hpp"
+#include "state/events.hpp"
 
 namespace vantoli {
 

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "commands/state/app_state.hpp"
-#include "commands/state/desktop.hpp"
 #include "records/records.hpp"
 #include "shell/api/events.hpp"
+#include "state/app_state.hpp"
+#include "state/desktop.hpp"
 
 namespace vantoli {
 

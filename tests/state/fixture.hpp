@@ -7,8 +7,8 @@
 #include <atomic>
 #include <memory>
 
-#include "commands/fakes.hpp"
-#include "commands/state/app.hpp"
+#include "state/app.hpp"
+#include "state/fakes.hpp"
 #include "support/app_state_test.hpp"
 
 namespace vantoli::testing {

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "commands/fixture.hpp"
-#include "commands/state/change.hpp"
+#include "state/change.hpp"
+#include "state/fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

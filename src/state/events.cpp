@@ -1,4 +1,4 @@
-#include "commands/state/events.hpp"
+#include "state/events.hpp"
 
 #include <utility>
 
