@@ -3,8 +3,13 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
-// Read as a file: the test runner hands style imports to the page, not their text.
-const source = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'styles.css'), 'utf8');
+// Read as files: the test runner hands style imports to the page, not their text. The
+// feature sheets are inlined in the order styles.css lists them, as the build does.
+const here = dirname(fileURLToPath(import.meta.url));
+const source = readFileSync(join(here, 'styles.css'), 'utf8').replace(
+  /^@import '([^']+)';$/gm,
+  (_line, path: string) => readFileSync(join(here, path), 'utf8'),
+);
 const sheet = source.replace(
   /\/\*[\s\S]*?\*\//g,
   '',

@@ -5,7 +5,10 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Notice, Snapshot } from '../core/types';
 import { makePreferences, makeSnapshot, makeSubtask, makeTask } from '../test/fakeBridge';
 import { NOW, installShell, setUpMainWindowTests, startMainApp } from '../test/mainWindow';
-import { CLOCK_MS, MainApp, dayText, hyperfocusAnnouncement, weekBadgeText, weekdayText } from './MainApp';
+import { MainApp } from './MainApp';
+import { dayText, weekBadgeText, weekdayText } from './TopBar';
+import { CLOCK_MS } from './useMainEvents';
+import { hyperfocusAnnouncement } from './usePreferenceActions';
 
 setUpMainWindowTests();
 

@@ -1,0 +1,88 @@
+import type { FocusEvent } from 'react';
+
+export type ViewId = 'now' | 'all' | 'today' | 'upcoming' | 'done' | 'review' | 'settings';
+
+export interface ViewRow {
+  id: ViewId;
+  label: string;
+  symbol: string;
+  description: string;
+}
+
+export const views: readonly ViewRow[] = [
+  { id: 'now', label: 'Maintenant', symbol: '\u25ce', description: 'Un seul point d’attention.' },
+  {
+    id: 'all',
+    label: 'Toutes les tâches',
+    symbol: '\u2261',
+    description: 'Toutes les tâches que tu peux démarrer ou reprendre, quelle que soit leur date.',
+  },
+  { id: 'today', label: 'Aujourd’hui', symbol: '\u2600', description: 'Tes tâches du jour et celles sans date.' },
+  { id: 'upcoming', label: 'À venir', symbol: '\u25a4', description: 'Les tâches prévues après aujourd’hui.' },
+  { id: 'done', label: 'Terminées', symbol: '\u2713', description: 'Ce que tu as terminé, à ton rythme.' },
+  { id: 'review', label: 'Bilan du jour', symbol: '\u25f4', description: 'Un aperçu de ta journée, sans jugement.' },
+  { id: 'settings', label: 'Paramètres', symbol: '\u2699', description: 'Adapte Vantoli à tes besoins.' },
+];
+
+// Brings the selected navigation item to the middle of a row that scrolls sideways.
+export function centerSelectedNavItem(): void {
+  const item = document.querySelector<HTMLElement>('.nav-item.selected');
+  const parent = item?.parentElement;
+  if (!item || !parent || parent.scrollWidth <= parent.clientWidth) return;
+  // The pinned first item is drawn at the edge wherever the row stands; its own place is the start.
+  if (window.getComputedStyle(item).position === 'sticky') {
+    parent.scrollLeft = 0;
+    return;
+  }
+  const offset = item.getBoundingClientRect().left - parent.getBoundingClientRect().left;
+  parent.scrollLeft += offset - (parent.clientWidth - item.offsetWidth) / 2;
+}
+
+// In the stacked layout the first item sticks to the start of the row and may cover the
+// item that just took the focus.
+export function keepNavItemClear(event: FocusEvent<HTMLElement>): void {
+  const nav = event.currentTarget;
+  const focused = event.target as HTMLElement;
+  const first = nav.firstElementChild as HTMLElement | null;
+  if (!first || focused === first || window.getComputedStyle(first).position !== 'sticky') return;
+  window.requestAnimationFrame(() => {
+    const overlap = first.getBoundingClientRect().right - focused.getBoundingClientRect().left;
+    if (overlap > 0) nav.scrollLeft -= overlap + 8;
+  });
+}
+
+interface NavigationProps {
+  view: ViewId;
+  // The number of today's tasks, once the tasks are known.
+  todayCount: number | null;
+  onShow: (id: ViewId) => void;
+}
+
+export function Navigation({ view, todayCount, onShow }: NavigationProps) {
+  return (
+    <nav aria-label="Navigation principale" onFocus={keepNavItemClear}>
+      {views.map((row) => (
+        <button
+          key={row.id}
+          type="button"
+          className={row.id === view ? 'nav-item selected' : 'nav-item'}
+          aria-current={row.id === view ? 'page' : undefined}
+          onClick={() => onShow(row.id)}
+        >
+          <span className="nav-symbol" aria-hidden="true">
+            {row.symbol}
+          </span>
+          {row.label}
+          {row.id === 'today' && todayCount !== null && (
+            <>
+              {' '}
+              <span className="nav-count" aria-label={`${todayCount} tâches`}>
+                {todayCount}
+              </span>
+            </>
+          )}
+        </button>
+      ))}
+    </nav>
+  );
+}
