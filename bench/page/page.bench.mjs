@@ -122,6 +122,29 @@ const REOPEN_FIRST_DONE = `(B) => {
   };
 }`;
 
+// Where a change's time goes, with "Terminées" shown: a modal dialog opened and closed (it
+// makes the rest of the page inert, which restyles every card), the busy state set and cleared
+// on the cards' group, the list's styles and layout rebuilt from nothing, one JSON.parse of the
+// snapshot's text. Medians of three, each forced to finish with a layout read.
+const WHERE = `const [done] = arguments;
+  const med = (run) => { const v = [0, 1, 2].map(run).sort((a, b) => a - b); return v[1]; };
+  const timed = (change) => { const t = performance.now(); change(); document.body.offsetHeight; return performance.now() - t; };
+  const dialog = document.createElement('dialog');
+  dialog.textContent = 'banc';
+  document.body.append(dialog);
+  document.body.offsetHeight;
+  const modal = med(() => timed(() => dialog.showModal()) + timed(() => dialog.close()));
+  dialog.remove();
+  const group = document.querySelector('.task-list .card-group');
+  const busy = med(() => timed(() => { group.disabled = true; }) + timed(() => { group.disabled = false; }));
+  const list = document.querySelector('.task-list');
+  const rebuild = med(() => { list.style.display = 'none'; document.body.offsetHeight; return timed(() => { list.style.display = ''; }); });
+  window.__VANTOLI_INTERNALS__.invoke('get_snapshot', {}).then((snapshot) => {
+    const text = JSON.stringify(snapshot);
+    const parse = med(() => { const t = performance.now(); JSON.parse(text); return performance.now() - t; });
+    done({ modal, busy, rebuild, parse, mb: text.length / 1e6 });
+  });`;
+
 // Every process below `root`, with its command name, resident memory and CPU ticks.
 function processTree(root) {
   const rows = new Map();
@@ -231,6 +254,12 @@ for (const size of sizes) {
     await measure(driver, SHOW_VIEW, ["Terminées", c.done]);
     await sleep(2000);
     const rssMb = webProcessMb(program.driverProcess.pid);
+    const where = await driver.executeAsyncScript(WHERE);
+    print(
+      `where at ${size} tasks (Terminées shown): modal dialog open+close ${where.modal.toFixed(0)} ms, ` +
+        `busy on+off ${where.busy.toFixed(0)} ms, list restyle+layout from nothing ${where.rebuild.toFixed(0)} ms, ` +
+        `JSON.parse of the ${where.mb.toFixed(1)} MB snapshot ${where.parse.toFixed(0)} ms`,
+    );
 
     const r = { core: coreMs, rss: rssMb };
     for (const [key, values] of Object.entries(m)) r[key] = median(values);

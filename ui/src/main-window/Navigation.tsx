@@ -24,8 +24,11 @@ export const views: readonly ViewRow[] = [
   { id: 'settings', label: 'Paramètres', symbol: '\u2699', description: 'Adapte Vantoli à tes besoins.' },
 ];
 
-// Brings the selected navigation item to the middle of a row that scrolls sideways.
+// Brings the selected navigation item to the middle of a row that scrolls sideways. Only the
+// stacked layout has such a row; elsewhere it reads no layout, which would force one over
+// every card just drawn.
 export function centerSelectedNavItem(): void {
+  if (document.documentElement.getAttribute('data-layout') !== 'stacked') return;
   const item = document.querySelector<HTMLElement>('.nav-item.selected');
   const parent = item?.parentElement;
   if (!item || !parent || parent.scrollWidth <= parent.clientWidth) return;
