@@ -142,7 +142,11 @@ std::unexpected<BridgeRefusal> refuse(std::string cause,
 } // namespace
 
 std::expected<BridgeRequest, BridgeRefusal> parse_bridge_request(std::string_view text) {
-  json message = json::parse(replace_lone_surrogates(text), nullptr, false);
+  json message = json::parse(text, nullptr, false);
+  if (message.is_discarded()) {
+    // Only a message the strict reading refuses is copied to mend its lone surrogates.
+    message = json::parse(replace_lone_surrogates(text), nullptr, false);
+  }
   if (message.is_discarded() || !message.is_object()) {
     return refuse(message.is_discarded() ? "not JSON" : "not an object",
                   addressee_from_prefix(text));
