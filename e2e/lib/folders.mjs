@@ -6,18 +6,24 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
 export function ownFolders(name, { make = true } = {}) {
-  const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", name);
-  for (const [variable, folder] of [
-    ["XDG_DATA_HOME", "data"],
-    ["XDG_CONFIG_HOME", "config"],
-    ["XDG_CACHE_HOME", "cache"],
-  ]) {
-    process.env[variable] = join(home, folder);
-    if (make) {
-      mkdirSync(process.env[variable], { recursive: true });
-    }
-  }
+  const { home, env } = scenarioEnv(name, { make });
+  Object.assign(process.env, env);
   return home;
+}
+
+// The same folders as environment variables to start a program with, leaving this process's
+// own environment as it is; resolves { home, env }.
+export function scenarioEnv(name, { make = true } = {}) {
+  const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", name);
+  const env = {
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+  };
+  if (make) {
+    for (const folder of Object.values(env)) mkdirSync(folder, { recursive: true });
+  }
+  return { home, env };
 }
 
 // Creates a task and starts it; resolves the task as the answer of the start gives it.

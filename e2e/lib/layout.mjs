@@ -2,8 +2,8 @@
 // window's size and look, and a sweep of every view that lists what is wider than its box.
 
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
+import { scenarioEnv } from "./folders.mjs";
 import { startProgram, programBinary } from "./program.mjs";
 import { waitFor } from "./wait.mjs";
 
@@ -13,13 +13,7 @@ export const SCALES = [1, 1.25, 1.5];
 // Starts the program on folders of its own (`name`), welcomed, with two tasks, one of them in
 // progress; resolves { program, taskId, database }.
 export async function startLayoutProgram(name) {
-  const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", name);
-  const env = {
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_CACHE_HOME: join(home, "cache"),
-  };
-  for (const folder of Object.values(env)) mkdirSync(folder, { recursive: true });
+  const { env } = scenarioEnv(name);
   const program = await startProgram({ binary: programBinary(), env });
   const { preferences } = await program.call("get_snapshot");
   await program.call("save_preferences", {

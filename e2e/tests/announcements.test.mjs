@@ -4,8 +4,7 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { scenarioEnv } from "../lib/folders.mjs";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { Database, databasePath, literal } from "../lib/database.mjs";
 import { screenOf } from "../lib/screen.mjs";
@@ -13,8 +12,7 @@ import { waitFor } from "../lib/wait.mjs";
 
 const binary = programBinary();
 const skip = binary ? false : "the vantoli program is not built";
-const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", "announcements");
-const env = { XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config") };
+const { env } = scenarioEnv("announcements", { make: !skip });
 const database = new Database(databasePath(env.XDG_DATA_HOME));
 
 let program;
@@ -30,7 +28,6 @@ async function showView(label) {
 
 before(async () => {
   if (skip) return;
-  for (const folder of Object.values(env)) mkdirSync(folder, { recursive: true });
   program = await startProgram({ binary, env });
   page = screenOf(program.driver);
   const { preferences } = await program.call("get_snapshot");

@@ -4,23 +4,14 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { ownFolders } from "../lib/folders.mjs";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { screenOf } from "../lib/screen.mjs";
 
 const binary = programBinary();
 const skip = binary ? false : "the vantoli program is not built";
 
-const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", "disabled-look");
-if (!skip) {
-  for (const name of ["data", "config", "cache"]) {
-    mkdirSync(join(home, name), { recursive: true });
-  }
-}
-process.env.XDG_DATA_HOME = join(home, "data");
-process.env.XDG_CONFIG_HOME = join(home, "config");
-process.env.XDG_CACHE_HOME = join(home, "cache");
+ownFolders("disabled-look", { make: !skip });
 
 let program;
 before(async () => {

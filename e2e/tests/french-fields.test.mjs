@@ -5,8 +5,7 @@
 
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { scenarioEnv } from "../lib/folders.mjs";
 import { Key } from "selenium-webdriver";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { Database, databasePath } from "../lib/database.mjs";
@@ -42,15 +41,7 @@ for (const name of ["C.UTF-8", "en_US.UTF-8", "fr_FR.UTF-8"]) {
       if (!binary) return;
       env = await localeEnv(name);
       if (!env) return;
-      const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", `french-${name}`);
-      for (const folder of ["data", "config", "cache"]) {
-        mkdirSync(join(home, folder), { recursive: true });
-      }
-      Object.assign(env, {
-        XDG_DATA_HOME: join(home, "data"),
-        XDG_CONFIG_HOME: join(home, "config"),
-        XDG_CACHE_HOME: join(home, "cache"),
-      });
+      Object.assign(env, scenarioEnv(`french-${name}`).env);
       database = new Database(databasePath(env.XDG_DATA_HOME));
       program = await startProgram({ binary, env });
       page = screenOf(program.driver);

@@ -4,8 +4,7 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { scenarioEnv } from "../lib/folders.mjs";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { decodePng } from "../lib/png.mjs";
 import { screenOf } from "../lib/screen.mjs";
@@ -30,9 +29,7 @@ const near = (a, b) =>
 
 before(async () => {
   if (skip) return;
-  const home = join(process.env.VANTOLI_E2E_WORK ?? "/tmp", "theme-fields");
-  const env = { XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config") };
-  for (const folder of Object.values(env)) mkdirSync(folder, { recursive: true });
+  const { env } = scenarioEnv("theme-fields");
   program = await startProgram({ binary, env });
   page = screenOf(program.driver);
   const { preferences } = await program.call("get_snapshot");
