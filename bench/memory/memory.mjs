@@ -2,8 +2,8 @@
 // changes made through its page's bridge, the page refreshing after each as it does for a
 // user. Reads the resident memory of the vantoli process itself.
 
-import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
-import { join } from "node:path";
+import { readFileSync, readlinkSync, realpathSync } from "node:fs";
+import { processTree } from "../../e2e/lib/processes.mjs";
 import { startProgram } from "../../e2e/lib/program.mjs";
 import { Database, databasePath } from "../../e2e/lib/database.mjs";
 import { sleep } from "../../e2e/lib/wait.mjs";
@@ -16,37 +16,10 @@ const SETTLE_MS = 3000;
 const binary = process.env.VANTOLI_E2E_PROGRAM;
 const database = new Database(databasePath(process.env.XDG_DATA_HOME));
 
-function processes() {
-  const found = [];
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const status = readFileSync(join("/proc", name, "status"), "utf8");
-      const ppid = Number(/^PPid:\s+(\d+)/m.exec(status)[1]);
-      const rss = /^VmRSS:\s+(\d+)/m.exec(status);
-      found.push({ pid: Number(name), ppid, rssKb: rss ? Number(rss[1]) : 0 });
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return found;
-}
-
 // The program started by the driver: a descendant of the driver running our binary.
 function programPid(driverPid) {
   const target = realpathSync(binary);
-  const all = processes();
-  const below = new Set([driverPid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const p of all) {
-      if (below.has(p.ppid) && !below.has(p.pid)) {
-        below.add(p.pid);
-        grew = true;
-      }
-    }
-  }
-  for (const pid of below) {
+  for (const { pid } of processTree(driverPid)) {
     try {
       if (readlinkSync(`/proc/${pid}/exe`) === target) return pid;
     } catch {

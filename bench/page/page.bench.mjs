@@ -8,8 +8,10 @@
 
 import { test, after } from "node:test";
 import { execFileSync } from "node:child_process";
-import { appendFileSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { appendFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
+import { ownFolders } from "../../e2e/lib/folders.mjs";
+import { processTree } from "../../e2e/lib/processes.mjs";
 import { startProgram, programBinary } from "../../e2e/lib/program.mjs";
 import { databasePath } from "../../e2e/lib/database.mjs";
 import { screenOf } from "../../e2e/lib/screen.mjs";
@@ -21,7 +23,6 @@ const out = process.env.VANTOLI_PAGE_OUT;
 const sizes = (process.env.VANTOLI_PAGE_SIZES ?? "1000 10000").split(/\s+/).filter(Boolean).map(Number);
 const rounds = Number(process.env.VANTOLI_PAGE_ROUNDS ?? 10);
 const idleSeconds = Number(process.env.VANTOLI_PAGE_IDLE_SECONDS ?? 60);
-const work = process.env.VANTOLI_E2E_WORK ?? "/tmp";
 
 const print = (line) => {
   if (out) appendFileSync(out, `${line}\n`);
@@ -145,36 +146,6 @@ const WHERE = `const [done] = arguments;
     done({ modal, busy, rebuild, parse, mb: text.length / 1e6 });
   });`;
 
-// Every process below `root`, with its command name, resident memory and CPU ticks.
-function processTree(root) {
-  const rows = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const close = stat.lastIndexOf(")");
-      const comm = stat.slice(stat.indexOf("(") + 1, close);
-      const fields = stat.slice(close + 2).split(" ");
-      const status = readFileSync(`/proc/${name}/status`, "utf8");
-      const rss = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-      rows.set(Number(name), {
-        pid: Number(name),
-        ppid: Number(fields[1]),
-        comm,
-        rssKb: rss,
-        ticks: Number(fields[11]) + Number(fields[12]),
-      });
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const below = (pid) => {
-    for (let p = pid; p > 1; p = rows.get(p)?.ppid ?? 0) if (p === root) return true;
-    return false;
-  };
-  return [...rows.values()].filter((row) => below(row.pid));
-}
-
 const webProcessMb = (root) =>
   Math.max(0, ...processTree(root).filter((r) => r.comm.startsWith("WebKitWebProces")).map((r) => r.rssKb)) / 1024;
 
@@ -203,11 +174,7 @@ after(async () => {
 
 for (const size of sizes) {
   test(`the page at ${size} tasks`, { skip: !binary || !fixture, timeout: 3 * 3600 * 1000 }, async () => {
-    const home = join(work, `page-${size}`);
-    for (const name of ["data", "config", "cache"]) mkdirSync(join(home, name), { recursive: true });
-    process.env.XDG_DATA_HOME = join(home, "data");
-    process.env.XDG_CONFIG_HOME = join(home, "config");
-    process.env.XDG_CACHE_HOME = join(home, "cache");
+    ownFolders(`page-${size}`);
     const file = databasePath(process.env.XDG_DATA_HOME);
     mkdirSync(join(process.env.XDG_DATA_HOME, "org.vantoli.Vantoli"), { recursive: true, mode: 0o700 });
     execFileSync(fixture, ["fill", file, String(size), String(Date.now())]);

@@ -2,7 +2,7 @@
 // e2e/run stops it even when a test process dies, and is stopped whole when the test ends.
 
 import { spawn, execFile } from "node:child_process";
-import { appendFileSync, readFileSync, writeFileSync } from "node:fs";
+import { appendFileSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { within } from "./wait.mjs";
 
@@ -95,4 +95,34 @@ export function run(command, args, { timeout = 10000, env } = {}) {
       },
     );
   });
+}
+
+// Every process below `root`, with its command name, resident memory and CPU ticks.
+export function processTree(root) {
+  const rows = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const comm = stat.slice(stat.indexOf("(") + 1, close);
+      const fields = stat.slice(close + 2).split(" ");
+      const status = readFileSync(`/proc/${name}/status`, "utf8");
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+      rows.set(Number(name), {
+        pid: Number(name),
+        ppid: Number(fields[1]),
+        comm,
+        rssKb: rss,
+        ticks: Number(fields[11]) + Number(fields[12]),
+      });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const below = (pid) => {
+    for (let p = pid; p > 1; p = rows.get(p)?.ppid ?? 0) if (p === root) return true;
+    return false;
+  };
+  return [...rows.values()].filter((row) => below(row.pid));
 }
