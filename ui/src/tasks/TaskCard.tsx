@@ -1,6 +1,7 @@
 import { memo } from 'react';
 import { formatCompletedAt, formatDue, statusLabels } from '../components/format';
 import type { Task, TransitionAction } from '../core/types';
+import { useNearScreen } from './nearScreen';
 import { SubtaskList } from './SubtaskList';
 
 export interface TaskCardProps {
@@ -45,6 +46,31 @@ export const TaskCard = memo(function TaskCard({
 }: TaskCardProps) {
   const open = task.status !== 'done';
   const headingId = `task-${task.id}`;
+  const place = useNearScreen(task);
+  const heading = (
+    <h2 id={headingId}>
+      {!open && (
+        <>
+          <DoneCheck />{' '}
+        </>
+      )}
+      {task.title}
+    </h2>
+  );
+  if (!place.near) {
+    return (
+      <article
+        className="task-card"
+        aria-labelledby={headingId}
+        ref={place.ref}
+        style={{ minHeight: place.minHeight }}
+        onFocus={place.onFocus}
+        onBlur={place.onBlur}
+      >
+        {heading}
+      </article>
+    );
+  }
   const named = (text: string) => `${text} : ${task.title}`;
   const action = (text: string, run: () => void, className?: string) => (
     <button type="button" className={className} disabled={busy} aria-label={named(text)} onClick={run}>
@@ -52,21 +78,14 @@ export const TaskCard = memo(function TaskCard({
     </button>
   );
   return (
-    <article className="task-card" aria-labelledby={headingId}>
+    <article className="task-card" aria-labelledby={headingId} ref={place.ref} onFocus={place.onFocus} onBlur={place.onBlur}>
       {(open || task.dueAt !== null) && (
         <div className="task-card-top">
           {open && <span className={`status status-${task.status}`}>{statusLabels[task.status]}</span>}
           {task.dueAt !== null && <span className="due">Échéance : {formatDue(task.dueAt)}</span>}
         </div>
       )}
-      <h2 id={headingId}>
-        {!open && (
-          <>
-            <DoneCheck />{' '}
-          </>
-        )}
-        {task.title}
-      </h2>
+      {heading}
       {task.note !== '' && (
         <p className="task-note">
           <span className="note-label">Où j'en étais</span>

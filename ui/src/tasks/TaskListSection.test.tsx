@@ -1,8 +1,9 @@
-import { render, screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Task } from '../core/types';
 import { makeSubtask, makeTask } from '../test/fakeBridge';
 import { TaskCard } from './TaskCard';
+import { CARDS_DRAWN_AT_ONCE } from './nearScreen';
 import { TaskListSection } from './TaskListSection';
 import type { ListView } from './tasksForView';
 
@@ -57,5 +58,95 @@ describe('TaskListSection', () => {
     expect(within(section).queryByRole('group')).toBeNull();
     rerender(list([{ ...first, title: 'Renommée', version: 4 }]));
     expect(within(section).getByRole('button', { name: 'Démarrer : Renommée' })).toBeEnabled();
+  });
+});
+
+// Stands in for the web view's observer: the test says which cards are near the screen.
+class FakeObserver {
+  static last: FakeObserver | null = null;
+  targets = new Set<Element>();
+  constructor(private readonly callback: IntersectionObserverCallback) {
+    FakeObserver.last = this;
+  }
+  observe(element: Element) {
+    this.targets.add(element);
+  }
+  unobserve(element: Element) {
+    this.targets.delete(element);
+  }
+  disconnect() {
+    this.targets.clear();
+  }
+  report(near: (element: Element) => boolean, height = 180) {
+    const entries = [...this.targets].map(
+      (target) =>
+        ({ target, isIntersecting: near(target), boundingClientRect: { height } }) as unknown as IntersectionObserverEntry,
+    );
+    act(() => this.callback(entries, this as unknown as IntersectionObserver));
+  }
+}
+
+describe('TaskListSection with thousands of cards', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  const handlers = { onEdit: vi.fn(), onDelete: vi.fn(), onTransition: vi.fn(), onCheck: vi.fn() };
+  const real = (task: Task) => <TaskCard key={task.id} task={task} {...handlers} />;
+  const many = (count: number) =>
+    Array.from({ length: count }, (_, i) =>
+      makeTask({ id: `t${i}`, title: `Tâche ${i}`, note: i % 2 ? 'Au milieu' : '', subtasks: [makeSubtask({ id: `s${i}`, title: `Étape ${i}` })] }),
+    );
+  const drawnInFull = (section: HTMLElement) =>
+    within(section)
+      .getAllByRole('article')
+      .filter((article) => within(article).queryByRole('button', { name: /^Modifier/ }) !== null)
+      .map((article) => article.getAttribute('aria-labelledby'));
+
+  it('draws a card far from the screen by its heading only, and in full once it comes near', async () => {
+    vi.stubGlobal('IntersectionObserver', FakeObserver);
+    const tasks = many(40);
+    render(<TaskListSection view="all" label="Toutes les tâches" tasks={tasks} renderCard={real} />);
+    const section = screen.getByRole('region', { name: 'Toutes les tâches' });
+    // Every task keeps its article, named by its title, in the list's order.
+    expect(within(section).getAllByRole('article').map((a) => a.getAttribute('aria-labelledby'))).toEqual(
+      tasks.map((task) => `task-${task.id}`),
+    );
+    expect(within(section).getByRole('article', { name: 'Tâche 39' })).toBeInTheDocument();
+    expect(drawnInFull(section)).toEqual(tasks.slice(0, CARDS_DRAWN_AT_ONCE).map((task) => `task-${task.id}`));
+    const far = within(section).getByRole('article', { name: 'Tâche 30' });
+    expect(far.querySelector('.subtasks, .task-note, .task-actions')).toBeNull();
+    expect(far.style.minHeight).not.toBe('');
+
+    // Scrolled down: the cards 20 to 29 come near, the top ones go far and keep their height.
+    const window = (from: number, to: number) => (element: Element) => {
+      const index = Number(element.getAttribute('aria-labelledby')?.replace('task-t', ''));
+      return index >= from && index <= to;
+    };
+    FakeObserver.last!.report(window(20, 29), 212);
+    expect(drawnInFull(section)).toEqual(tasks.slice(20, 30).map((task) => `task-${task.id}`));
+    expect(within(section).getByRole('article', { name: 'Tâche 0' }).style.minHeight).toBe('212px');
+    expect(within(section).getByRole('button', { name: 'Démarrer : Tâche 25' })).toBeInTheDocument();
+  });
+
+  it('keeps a card in full while it holds the focus', () => {
+    vi.stubGlobal('IntersectionObserver', FakeObserver);
+    const tasks = many(20);
+    render(<TaskListSection view="all" label="Toutes les tâches" tasks={tasks} renderCard={real} />);
+    const section = screen.getByRole('region', { name: 'Toutes les tâches' });
+    const button = within(section).getByRole('button', { name: 'Modifier : Tâche 3' });
+    fireEvent.focus(button);
+    FakeObserver.last!.report(() => false);
+    expect(drawnInFull(section)).toEqual(['task-t3']);
+    expect(button).toBeInTheDocument();
+    fireEvent.blur(button);
+    expect(drawnInFull(section)).toEqual([]);
+  });
+
+  it('draws every card in full where the page cannot tell what is near the screen', () => {
+    vi.stubGlobal('IntersectionObserver', undefined);
+    const tasks = many(30);
+    render(<TaskListSection view="done" label="Terminées" tasks={tasks} renderCard={real} />);
+    expect(drawnInFull(screen.getByRole('region', { name: 'Terminées' }))).toHaveLength(30);
   });
 });

@@ -1,5 +1,6 @@
-import { Fragment, memo, useMemo, type ReactNode } from 'react';
+import { memo, useMemo, type ReactNode } from 'react';
 import type { Task } from '../core/types';
+import { CARDS_DRAWN_AT_ONCE, CardPlacementContext, placementAtTop, placementFurther } from './nearScreen';
 import type { ListView } from './tasksForView';
 
 const emptyTexts: Record<ListView, { heading: string; line: string }> = {
@@ -37,7 +38,14 @@ export const TaskListSection = memo(function TaskListSection({
     () =>
       tasks
         .filter((task) => task.id !== hiddenTaskId)
-        .map((task) => <Fragment key={task.id}>{renderCard(task)}</Fragment>),
+        .map((task, index) => (
+          <CardPlacementContext.Provider
+            key={task.id}
+            value={index < CARDS_DRAWN_AT_ONCE ? placementAtTop : placementFurther}
+          >
+            {renderCard(task)}
+          </CardPlacementContext.Provider>
+        )),
     [tasks, hiddenTaskId, renderCard],
   );
   return (
