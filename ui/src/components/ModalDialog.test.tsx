@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
@@ -50,6 +50,7 @@ describe('ModalDialog', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
     const dialog = screen.getByRole('dialog', { name: 'Supprimer cette tâche ?' });
     expect(dialog).toHaveAttribute('open');
+    expect(dialog).toHaveAttribute('aria-modal', 'true');
     expect(dialog).toHaveAccessibleDescription('Texte');
     expect(screen.getByRole('heading', { level: 2, name: 'Supprimer cette tâche ?' })).toBeInTheDocument();
   });
@@ -151,6 +152,48 @@ describe('ModalDialog', () => {
     title.focus();
     await userEvent.tab();
     expect(screen.getByText('Plus d’options')).toHaveFocus();
+  });
+});
+
+describe('ModalDialog keeps the page out of reach', () => {
+  it('brings the focus back when it leaves the dialog, and a press on the layer reaches nothing', async () => {
+    render(<Owner />);
+    const opener = screen.getByRole('button', { name: 'Ouvrir' });
+    await userEvent.click(opener);
+    const cancel = screen.getByRole('button', { name: 'Annuler' });
+    cancel.focus();
+    opener.focus();
+    expect(cancel).toHaveFocus();
+
+    const layer = screen.getByRole('dialog').parentElement!;
+    expect(layer).toHaveClass('dialog-layer');
+    const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true });
+    fireEvent(layer, press);
+    expect(press.defaultPrevented).toBe(true);
+    // Inside the dialog a press keeps its default.
+    const inside = new MouseEvent('mousedown', { bubbles: true, cancelable: true });
+    fireEvent(cancel, inside);
+    expect(inside.defaultPrevented).toBe(false);
+  });
+
+  it('takes Escape from the page body too, and only the top dialog of two does', async () => {
+    const below = vi.fn();
+    const above = vi.fn();
+    render(
+      <>
+        <ModalDialog title="Bienvenue" onClose={below} />
+        <ModalDialog title="Quitter Vantoli ?" onClose={above} />
+      </>,
+    );
+    const [first, second] = screen.getAllByRole('dialog');
+    expect(Number(second.parentElement!.style.zIndex)).toBeGreaterThan(Number(first.parentElement!.style.zIndex));
+    (document.activeElement as HTMLElement | null)?.blur();
+    await userEvent.keyboard('{Escape}');
+    expect(above).toHaveBeenCalledTimes(1);
+    expect(below).not.toHaveBeenCalled();
+    // The focus cannot go to the dialog below either.
+    within(first).getByRole('button', { name: 'Fermer cette boîte' }).focus();
+    expect(second).toContainElement(document.activeElement as HTMLElement);
   });
 });
 

@@ -37,10 +37,21 @@ function focusable(element: Element | null): element is HTMLElement {
   return !('disabled' in element && (element as HTMLButtonElement).disabled);
 }
 
+// The dialogs open over one another; only the top one keeps the focus and takes Escape.
+const openDialogs: HTMLDialogElement[] = [];
+const topDialog = () => openDialogs[openDialogs.length - 1];
+
 // The owner opens the dialog by rendering it and closes it by no longer rendering it;
 // every close request goes to onClose.
+//
+// It is shown without the platform's modal call: WebKit restyles every element of the page when
+// a modal dialog opens and again when it closes, seconds with thousands of cards. The dialog is
+// modal by its own means instead: a layer over the page takes the pointer, the focus cannot leave
+// the dialog, Escape asks the owner, and aria-modal tells assistive technology the rest is out of
+// reach.
 export function ModalDialog({ title, children, onClose, describedBy }: ModalDialogProps) {
   const dialogRef = useRef<HTMLDialogElement>(null);
+  const layerRef = useRef<HTMLDivElement>(null);
   const headingId = useId();
   const onCloseRef = useRef(onClose);
   onCloseRef.current = onClose;
@@ -50,14 +61,35 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
     const dialog = dialogRef.current;
     if (!dialog) return;
     const previous = document.activeElement;
-    if (typeof dialog.showModal === 'function') {
-      if (!dialog.open) dialog.showModal();
+    openDialogs.push(dialog);
+    if (layerRef.current) layerRef.current.style.zIndex = String(2000 + openDialogs.length);
+    if (typeof dialog.show === 'function') {
+      if (!dialog.open) dialog.show();
     } else {
       dialog.setAttribute('open', '');
     }
     const first = inOrder(dialog, FIELDS)[0] ?? inOrder(dialog, 'button:not(:disabled)')[0];
     first?.focus();
+
+    // The focus cannot stay outside the top dialog: back to where it was inside, or its first control.
+    const onFocusIn = (event: FocusEvent) => {
+      if (topDialog() !== dialog || !(event.target instanceof Node) || dialog.contains(event.target)) return;
+      const last = lastFocusedRef.current;
+      if (last && dialog.contains(last) && focusable(last)) last.focus();
+      else tabbableElements(dialog)[0]?.focus();
+    };
+    // Escape wherever the focus is, even on the page body after a control was disabled.
+    const onEscape = (event: globalThis.KeyboardEvent) => {
+      if (event.key !== 'Escape' || topDialog() !== dialog || event.defaultPrevented) return;
+      event.preventDefault();
+      onCloseRef.current();
+    };
+    document.addEventListener('focusin', onFocusIn);
+    document.addEventListener('keydown', onEscape);
     return () => {
+      document.removeEventListener('focusin', onFocusIn);
+      document.removeEventListener('keydown', onEscape);
+      openDialogs.splice(openDialogs.indexOf(dialog), 1);
       if (typeof dialog.close === 'function') {
         if (dialog.open) dialog.close();
       } else {
@@ -84,12 +116,6 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
   });
 
   const onKeyDown = (event: KeyboardEvent<HTMLDialogElement>) => {
-    if (event.key === 'Escape') {
-      // Keeps the platform from closing the dialog behind its owner's back.
-      event.preventDefault();
-      onCloseRef.current();
-      return;
-    }
     if (event.key !== 'Tab' || !dialogRef.current) return;
     const elements = tabbableElements(dialogRef.current);
     if (elements.length === 0) return;
@@ -105,26 +131,41 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
   };
 
   return (
-    <dialog
-      ref={dialogRef}
-      aria-labelledby={headingId}
-      aria-describedby={describedBy}
-      onCancel={(event) => {
-        event.preventDefault();
-        onCloseRef.current();
-      }}
-      onKeyDown={onKeyDown}
-      onFocus={(event) => {
-        lastFocusedRef.current = event.target;
+    <div
+      ref={layerRef}
+      className="dialog-layer"
+      // A press on the layer keeps the focus in the dialog and reaches nothing behind it.
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) event.preventDefault();
       }}
     >
-      <div className="dialog-heading">
-        <h2 id={headingId}>{title}</h2>
-        <button type="button" className="text-button" aria-label="Fermer cette boîte" onClick={() => onCloseRef.current()}>
-          Fermer
-        </button>
-      </div>
-      {children}
-    </dialog>
+      <dialog
+        ref={dialogRef}
+        aria-modal="true"
+        aria-labelledby={headingId}
+        aria-describedby={describedBy}
+        onCancel={(event) => {
+          event.preventDefault();
+          onCloseRef.current();
+        }}
+        onKeyDown={onKeyDown}
+        onFocus={(event) => {
+          lastFocusedRef.current = event.target;
+        }}
+      >
+        <div className="dialog-heading">
+          <h2 id={headingId}>{title}</h2>
+          <button
+            type="button"
+            className="text-button"
+            aria-label="Fermer cette boîte"
+            onClick={() => onCloseRef.current()}
+          >
+            Fermer
+          </button>
+        </div>
+        {children}
+      </dialog>
+    </div>
   );
 }
