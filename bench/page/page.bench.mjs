@@ -88,10 +88,17 @@ const SHOW_VIEW = `(B, [label, count]) => ({
     document.querySelectorAll('#main-content article').length === count,
 })`;
 
-const START_FIRST_TODO = `(B) => {
+// The list draws in full only the cards near the screen: the first todo card is scrolled to
+// first, as a user would, and drawn before the clock starts.
+const SCROLL_TO_FIRST_TODO = `
   const card = Array.from(document.querySelectorAll('.task-list article'))
-    .find((c) => B.button(c, 'Démarrer'));
-  const title = B.cardTitle(card);
+    .find((c) => c.querySelector('h2').textContent.trim() === arguments[0]);
+  card.scrollIntoView({ block: 'center' });
+  return !!window.__bench.button(card, 'Démarrer');`;
+
+const START_FIRST_TODO = `(B, title) => {
+  const card = Array.from(document.querySelectorAll('.task-list article'))
+    .find((c) => B.cardTitle(c) === title);
   return {
     start: () => B.button(card, 'Démarrer').click(),
     confirm: 'Mettre en pause et démarrer',
@@ -199,11 +206,21 @@ for (const size of sizes) {
       return { open: snapshot.tasks.length - done, done };
     };
 
+    // The oldest todo task: the first one with "Démarrer" in "Toutes les tâches".
+    const firstTodo = async () => {
+      const snapshot = await program.call("get_snapshot");
+      const todo = snapshot.tasks.filter((t) => t.status === "todo");
+      todo.sort((a, b) => a.createdAt - b.createdAt);
+      return todo[0].title;
+    };
+
     const m = { all: [], done: [], start: [], dialog: [], add: [], reopen: [] };
     for (let round = 1; round <= rounds; round += 1) {
       let c = await counts();
       m.all.push(await measure(driver, SHOW_VIEW, ["Toutes les tâches", c.open]));
-      m.start.push(await measure(driver, START_FIRST_TODO));
+      const todo = await firstTodo();
+      await waitFor(() => driver.executeScript(SCROLL_TO_FIRST_TODO, todo), { timeout: 60000, what: "the card drawn" });
+      m.start.push(await measure(driver, START_FIRST_TODO, todo));
       m.dialog.push(await measure(driver, OPEN_NEW_TASK));
       const title = `Tâche du banc ${round}`;
       await page.type("Que veux-tu faire ? (obligatoire)", title);

@@ -47,11 +47,12 @@ export const TaskCard = memo(function TaskCard({
   const open = task.status !== 'done';
   const headingId = `task-${task.id}`;
   const place = useNearScreen(task);
+  // Far from the screen the check mark is not drawn, only named: an SVG per card is costly.
   const heading = (
     <h2 id={headingId}>
       {!open && (
         <>
-          <DoneCheck />{' '}
+          {place.near ? <DoneCheck /> : <span className="done-check" role="img" aria-label="Terminée" />}{' '}
         </>
       )}
       {task.title}
