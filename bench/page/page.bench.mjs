@@ -130,19 +130,27 @@ const REOPEN_FIRST_DONE = `(B) => {
   };
 }`;
 
-// Where a change's time goes, with "Terminées" shown: a modal dialog opened and closed (it
-// makes the rest of the page inert, which restyles every card), the busy state set and cleared
-// on the cards' group, the list's styles and layout rebuilt from nothing, one JSON.parse of the
-// snapshot's text. Medians of three, each forced to finish with a layout read.
+// Where a change's time goes, with "Terminées" shown: a dialog opened and closed as the page's
+// dialogs do (a layer over the page, a non-modal dialog) and, for comparison, through the
+// platform's modal call (which makes the rest of the page inert and restyles every card), the
+// busy state set and cleared on the cards' group, the list's styles and layout rebuilt from
+// nothing, one JSON.parse of the snapshot's text. Medians of three, each forced to finish with a
+// layout read.
 const WHERE = `const [done] = arguments;
   const med = (run) => { const v = [0, 1, 2].map(run).sort((a, b) => a - b); return v[1]; };
   const timed = (change) => { const t = performance.now(); change(); document.body.offsetHeight; return performance.now() - t; };
+  const layer = document.createElement('div');
+  layer.className = 'dialog-layer';
   const dialog = document.createElement('dialog');
   dialog.textContent = 'banc';
-  document.body.append(dialog);
+  layer.append(dialog);
+  const own = med(() => timed(() => { document.body.append(layer); dialog.show(); }) + timed(() => { dialog.close(); layer.remove(); }));
+  const platform = document.createElement('dialog');
+  platform.textContent = 'banc';
+  document.body.append(platform);
   document.body.offsetHeight;
-  const modal = med(() => timed(() => dialog.showModal()) + timed(() => dialog.close()));
-  dialog.remove();
+  const modal = med(() => timed(() => platform.showModal()) + timed(() => platform.close()));
+  platform.remove();
   const group = document.querySelector('.task-list .card-group');
   const busy = med(() => timed(() => { group.disabled = true; }) + timed(() => { group.disabled = false; }));
   const list = document.querySelector('.task-list');
@@ -150,7 +158,7 @@ const WHERE = `const [done] = arguments;
   window.__VANTOLI_INTERNALS__.invoke('get_snapshot', {}).then((snapshot) => {
     const text = JSON.stringify(snapshot);
     const parse = med(() => { const t = performance.now(); JSON.parse(text); return performance.now() - t; });
-    done({ modal, busy, rebuild, parse, mb: text.length / 1e6 });
+    done({ own, modal, busy, rebuild, parse, mb: text.length / 1e6 });
   });`;
 
 const webProcessMb = (root) =>
@@ -240,7 +248,8 @@ for (const size of sizes) {
     const rssMb = webProcessMb(program.driverProcess.pid);
     const where = await driver.executeAsyncScript(WHERE);
     print(
-      `where at ${size} tasks (Terminées shown): modal dialog open+close ${where.modal.toFixed(0)} ms, ` +
+      `where at ${size} tasks (Terminées shown): dialog open+close ${where.own.toFixed(0)} ms ` +
+        `(through the platform's modal call ${where.modal.toFixed(0)} ms), ` +
         `busy on+off ${where.busy.toFixed(0)} ms, list restyle+layout from nothing ${where.rebuild.toFixed(0)} ms, ` +
         `JSON.parse of the ${where.mb.toFixed(1)} MB snapshot ${where.parse.toFixed(0)} ms`,
     );
