@@ -259,11 +259,12 @@ for (const size of sizes) {
     r.change = Math.max(r.start, r.add, r.reopen);
     if (size === Math.max(...sizes)) {
       await measure(driver, SHOW_VIEW, ["Toutes les tâches", c.open]);
-      await sleep(3000);
+      // The previous view's garbage is collected in the first seconds; the idle measure starts after.
+      await sleep(10000);
       r.idleList = await idleCpu(program.driverProcess.pid, idleSeconds);
       await driver.executeScript("window.__bench.nav('Maintenant').click();");
       await page.find("heading", { name: "Maintenant" });
-      await sleep(3000);
+      await sleep(10000);
       r.idleNow = await idleCpu(program.driverProcess.pid, idleSeconds);
     }
     results[size] = r;
