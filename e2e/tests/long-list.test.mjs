@@ -61,11 +61,11 @@ test("every task keeps its card, but only the cards near the screen are drawn in
     Array.from({ length: COUNT }, (_, i) => title(i + 1)),
   );
   assert.equal(cards[0].full, true);
-  // The last card is found by role and name like any other.
+  // The last card is found by role and name like any other, and drawn in full once scrolled to.
   const last = await page.find("article", { name: title(COUNT) });
   await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", last);
+  await page.find("button", { name: `Démarrer : ${title(COUNT)}` });
   const card = await page.within("article", { name: title(COUNT) });
-  await card.find("button", { name: `Démarrer : ${title(COUNT)}` });
   await card.find("checkbox", { name: "Relire" });
   await driver.executeScript("window.scrollTo(0, 0);");
 });
@@ -91,8 +91,7 @@ test("Tab walks every card in order, past the cards first drawn", { skip }, asyn
 test("a dialog over the list keeps the pointer and the focus, and Escape closes it", { skip }, async () => {
   const driver = program.driver;
   await driver.executeScript("window.scrollTo(0, 0);");
-  const card = await page.within("article", { name: title(1) });
-  await card.click("button", { name: `Supprimer : ${title(1)}` });
+  await page.click("button", { name: `Supprimer : ${title(1)}` });
   const dialog = await page.find("dialog", { name: "Supprimer cette tâche ?" });
   assert.equal(await dialog.getAttribute("aria-modal"), "true");
   assert.equal(await focusedName(driver), "Fermer cette boîte");

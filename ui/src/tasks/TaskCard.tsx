@@ -1,7 +1,6 @@
 import { memo } from 'react';
 import { formatCompletedAt, formatDue, statusLabels } from '../components/format';
 import type { Task, TransitionAction } from '../core/types';
-import { useNearScreen } from './nearScreen';
 import { SubtaskList } from './SubtaskList';
 
 export interface TaskCardProps {
@@ -46,32 +45,16 @@ export const TaskCard = memo(function TaskCard({
 }: TaskCardProps) {
   const open = task.status !== 'done';
   const headingId = `task-${task.id}`;
-  const place = useNearScreen(task);
-  // Far from the screen the check mark is not drawn, only named: an SVG per card is costly.
   const heading = (
     <h2 id={headingId}>
       {!open && (
         <>
-          {place.near ? <DoneCheck /> : <span className="done-check" role="img" aria-label="Terminée" />}{' '}
+          <DoneCheck />{' '}
         </>
       )}
       {task.title}
     </h2>
   );
-  if (!place.near) {
-    return (
-      <article
-        className="task-card"
-        aria-labelledby={headingId}
-        ref={place.ref}
-        style={{ minHeight: place.minHeight }}
-        onFocus={place.onFocus}
-        onBlur={place.onBlur}
-      >
-        {heading}
-      </article>
-    );
-  }
   const named = (text: string) => `${text} : ${task.title}`;
   const action = (text: string, run: () => void, className?: string) => (
     <button type="button" className={className} disabled={busy} aria-label={named(text)} onClick={run}>
@@ -79,7 +62,7 @@ export const TaskCard = memo(function TaskCard({
     </button>
   );
   return (
-    <article className="task-card" aria-labelledby={headingId} ref={place.ref} onFocus={place.onFocus} onBlur={place.onBlur}>
+    <article className="task-card" aria-labelledby={headingId}>
       {(open || task.dueAt !== null) && (
         <div className="task-card-top">
           {open && <span className={`status status-${task.status}`}>{statusLabels[task.status]}</span>}

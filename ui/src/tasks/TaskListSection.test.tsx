@@ -3,11 +3,15 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Task } from '../core/types';
 import { makeSubtask, makeTask } from '../test/fakeBridge';
 import { TaskCard } from './TaskCard';
-import { CARDS_DRAWN_AT_ONCE } from './nearScreen';
+import { CARDS_DRAWN_AT_ONCE, cardRuns } from './nearScreen';
 import { TaskListSection } from './TaskListSection';
 import type { ListView } from './tasksForView';
 
-const card = (task: { id: string; title: string }) => <article aria-label={task.title}>{task.title}</article>;
+const card = (task: { id: string; title: string }) => (
+  <article key={task.id} aria-label={task.title}>
+    {task.title}
+  </article>
+);
 
 describe('TaskListSection', () => {
   it.each([
@@ -89,63 +93,89 @@ class FakeObserver {
 describe('TaskListSection with thousands of cards', () => {
   afterEach(() => {
     vi.unstubAllGlobals();
+    vi.restoreAllMocks();
   });
 
   const handlers = { onEdit: vi.fn(), onDelete: vi.fn(), onTransition: vi.fn(), onCheck: vi.fn() };
   const real = (task: Task) => <TaskCard key={task.id} task={task} {...handlers} />;
-  const many = (count: number) =>
+  const makeMany = (count: number, prefix = 't') =>
     Array.from({ length: count }, (_, i) =>
-      makeTask({ id: `t${i}`, title: `Tâche ${i}`, note: i % 2 ? 'Au milieu' : '', subtasks: [makeSubtask({ id: `s${i}`, title: `Étape ${i}` })] }),
+      makeTask({
+        id: `${prefix}${i}`,
+        title: `Tâche ${i}`,
+        note: i % 2 ? 'Au milieu' : '',
+        subtasks: [makeSubtask({ id: `s${prefix}${i}`, title: `Étape ${i}` })],
+      }),
     );
   const drawnInFull = (section: HTMLElement) =>
     within(section)
       .getAllByRole('article')
       .filter((article) => within(article).queryByRole('button', { name: /^Modifier/ }) !== null)
       .map((article) => article.getAttribute('aria-labelledby'));
+  const ids = (tasks: readonly Task[]) => tasks.map((task) => `task-${task.id}`);
+  // The run of cards holding the given task.
+  const holding = (id: string) => (element: Element) => element.querySelector(`[aria-labelledby="task-${id}"]`) !== null;
 
-  it('draws a card far from the screen by its heading only, and in full once it comes near', async () => {
+  it('draws the runs far from the screen by their headings only, and in full once they come near', () => {
     vi.stubGlobal('IntersectionObserver', FakeObserver);
-    const tasks = many(40);
+    const tasks = makeMany(40);
+    const runs = cardRuns(tasks);
+    expect(runs.length).toBeGreaterThan(2);
     render(<TaskListSection view="all" label="Toutes les tâches" tasks={tasks} renderCard={real} />);
     const section = screen.getByRole('region', { name: 'Toutes les tâches' });
     // Every task keeps its article, named by its title, in the list's order.
-    expect(within(section).getAllByRole('article').map((a) => a.getAttribute('aria-labelledby'))).toEqual(
-      tasks.map((task) => `task-${task.id}`),
-    );
+    expect(within(section).getAllByRole('article').map((a) => a.getAttribute('aria-labelledby'))).toEqual(ids(tasks));
     expect(within(section).getByRole('article', { name: 'Tâche 39' })).toBeInTheDocument();
-    expect(drawnInFull(section)).toEqual(tasks.slice(0, CARDS_DRAWN_AT_ONCE).map((task) => `task-${task.id}`));
-    const far = within(section).getByRole('article', { name: 'Tâche 30' });
+    const atTop = runs.filter((run) => run.start < CARDS_DRAWN_AT_ONCE).flatMap((run) => run.tasks);
+    expect(drawnInFull(section)).toEqual(ids(atTop));
+    const far = within(section).getByRole('article', { name: 'Tâche 39' });
     expect(far.querySelector('.subtasks, .task-note, .task-actions')).toBeNull();
     expect(far.style.minHeight).not.toBe('');
 
-    // Scrolled down: the cards 20 to 29 come near, the top ones go far and keep their height.
-    const window = (from: number, to: number) => (element: Element) => {
-      const index = Number(element.getAttribute('aria-labelledby')?.replace('task-t', ''));
-      return index >= from && index <= to;
-    };
-    FakeObserver.last!.report(window(20, 29), 212);
-    expect(drawnInFull(section)).toEqual(tasks.slice(20, 30).map((task) => `task-${task.id}`));
+    // Scrolled down: the run of the card 25 comes near, the top ones go far and keep their height.
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ height: 212 } as DOMRect);
+    FakeObserver.last!.report(holding('t25'));
+    const middle = runs.find((run) => run.tasks.some((task) => task.id === 't25'))!;
+    expect(drawnInFull(section)).toEqual(ids(middle.tasks));
     expect(within(section).getByRole('article', { name: 'Tâche 0' }).style.minHeight).toBe('212px');
     expect(within(section).getByRole('button', { name: 'Démarrer : Tâche 25' })).toBeInTheDocument();
   });
 
-  it('keeps a card in full while it holds the focus', () => {
+  it('keeps a run in full while it holds the focus', () => {
     vi.stubGlobal('IntersectionObserver', FakeObserver);
-    const tasks = many(20);
+    const tasks = makeMany(20);
+    const first = cardRuns(tasks)[0];
     render(<TaskListSection view="all" label="Toutes les tâches" tasks={tasks} renderCard={real} />);
     const section = screen.getByRole('region', { name: 'Toutes les tâches' });
-    const button = within(section).getByRole('button', { name: 'Modifier : Tâche 3' });
+    const button = within(section).getByRole('button', { name: 'Modifier : Tâche 0' });
     fireEvent.focus(button);
     FakeObserver.last!.report(() => false);
-    expect(drawnInFull(section)).toEqual(['task-t3']);
+    expect(drawnInFull(section)).toEqual(ids(first.tasks));
     expect(button).toBeInTheDocument();
     fireEvent.blur(button);
     expect(drawnInFull(section)).toEqual([]);
   });
 
+  it('draws a run that appears on screen after the first drawing in full at once', () => {
+    vi.stubGlobal('IntersectionObserver', FakeObserver);
+    const tasks = makeMany(40);
+    // A new task that starts a run of its own in the middle of the list.
+    const withTask = (task: Task) => [...tasks.slice(0, 20), task, ...tasks.slice(20)];
+    const added = makeMany(200, 'n').find((task) => cardRuns(withTask(task)).some((run) => run.key === task.id))!;
+    const longer = withTask(added);
+    const list = (shown: Task[]) => <TaskListSection view="all" label="Toutes les tâches" tasks={shown} renderCard={real} />;
+    const { rerender } = render(list(tasks));
+    const section = screen.getByRole('region', { name: 'Toutes les tâches' });
+    FakeObserver.last!.report(() => false);
+    rerender(list(longer));
+    // jsdom puts every element at the top of the screen: the new run is near, the others stay as they were.
+    const run = cardRuns(longer).find((r) => r.key === added.id)!;
+    expect(drawnInFull(section)).toEqual(ids(run.tasks));
+  });
+
   it('draws every card in full where the page cannot tell what is near the screen', () => {
     vi.stubGlobal('IntersectionObserver', undefined);
-    const tasks = many(30);
+    const tasks = makeMany(30);
     render(<TaskListSection view="done" label="Terminées" tasks={tasks} renderCard={real} />);
     expect(drawnInFull(screen.getByRole('region', { name: 'Terminées' }))).toHaveLength(30);
   });

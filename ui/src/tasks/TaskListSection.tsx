@@ -1,6 +1,6 @@
-import { memo, useMemo, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useRef, type ReactNode } from 'react';
 import type { Task } from '../core/types';
-import { CARDS_DRAWN_AT_ONCE, CardPlacementContext, placementAtTop, placementFurther } from './nearScreen';
+import { cardRuns, headingsHtml, sameTasks, useNearScreen } from './nearScreen';
 import type { ListView } from './tasksForView';
 
 const emptyTexts: Record<ListView, { heading: string; line: string }> = {
@@ -23,6 +23,30 @@ export interface TaskListSectionProps {
   busy?: boolean;
 }
 
+interface CardRunProps {
+  tasks: readonly Task[];
+  start: number;
+  firstDraw: boolean;
+  renderCard: (task: Task) => ReactNode;
+}
+
+// A run of cards, drawn in full near the screen and by its headings only further away.
+const CardRun = memo(
+  function CardRun({ tasks, start, firstDraw, renderCard }: CardRunProps) {
+    const place = useNearScreen(tasks, start, firstDraw);
+    const headings = useMemo(() => (place.near ? '' : headingsHtml(tasks)), [place.near, tasks]);
+    if (!place.near) {
+      return <div key="far" className="card-run" ref={place.ref} dangerouslySetInnerHTML={{ __html: headings }} />;
+    }
+    return (
+      <div key="near" className="card-run" ref={place.ref} onFocus={place.onFocus} onBlur={place.onBlur}>
+        {tasks.map(renderCard)}
+      </div>
+    );
+  },
+  (before, after) => sameTasks(before.tasks, after.tasks) && before.renderCard === after.renderCard,
+);
+
 // The busy state reaches the cards through one disabled group around them, so that it costs
 // one attribute instead of a new render of every card; the group has no role of its own.
 export const TaskListSection = memo(function TaskListSection({
@@ -34,20 +58,14 @@ export const TaskListSection = memo(function TaskListSection({
   busy = false,
 }: TaskListSectionProps) {
   const empty = emptyTexts[view];
-  const cards = useMemo(
-    () =>
-      tasks
-        .filter((task) => task.id !== hiddenTaskId)
-        .map((task, index) => (
-          <CardPlacementContext.Provider
-            key={task.id}
-            value={index < CARDS_DRAWN_AT_ONCE ? placementAtTop : placementFurther}
-          >
-            {renderCard(task)}
-          </CardPlacementContext.Provider>
-        )),
-    [tasks, hiddenTaskId, renderCard],
-  );
+  const runs = useMemo(() => cardRuns(tasks.filter((task) => task.id !== hiddenTaskId)), [tasks, hiddenTaskId]);
+  // The runs of a view's first drawing start from what is at the top; a run that appears later
+  // (a task added, another removed) looks where it is at once.
+  const drawnView = useRef<ListView | null>(null);
+  const firstDraw = drawnView.current !== view;
+  useEffect(() => {
+    drawnView.current = view;
+  }, [view]);
   return (
     <section className="task-list" aria-label={label}>
       {tasks.length === 0 ? (
@@ -56,9 +74,11 @@ export const TaskListSection = memo(function TaskListSection({
           <p>{empty.line}</p>
         </div>
       ) : (
-        cards.length > 0 && (
+        runs.length > 0 && (
           <fieldset className="card-group" role="none" disabled={busy}>
-            {cards}
+            {runs.map((run) => (
+              <CardRun key={run.key} tasks={run.tasks} start={run.start} firstDraw={firstDraw} renderCard={renderCard} />
+            ))}
           </fieldset>
         )
       )}

@@ -1,33 +1,72 @@
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type FocusEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent } from 'react';
 import type { Task } from '../core/types';
 
-// A list card far from the screen draws only its heading. A full card is some thirty elements,
-// and WebKit restyles every element of the page when a modal dialog opens or the busy state
-// changes, so a list of thousands of full cards made every click cost seconds. The article and
-// its heading stay for every task, so each one keeps its role, its name and its title in the page.
+// A long list is cut into runs of cards. A run far from the screen is one block of plain HTML
+// holding, for each of its tasks, the card's article and heading only: a full card is some thirty
+// elements, and thousands of them, or thousands of components and observed targets, made every
+// view and every click cost seconds. Every task keeps its article, named by its title, so each
+// one keeps its role, its name and its title in the page; a run near the screen or holding the
+// focus is drawn in full.
 
-export interface CardPlacement {
-  // The card may draw only its heading while it is far from the screen.
-  lazy: boolean;
-  // Drawn in full at once, before anything was measured (the top of a list).
-  nearAtFirst: boolean;
-}
+// A run holds at least MIN cards, then ends at a task chosen by its id (one in CHANCE), or after
+// MAX cards: about a dozen cards on average.
+const MIN_CARDS_PER_RUN = 4;
+const RUN_END_CHANCE = 8;
+export const MAX_CARDS_PER_RUN = 24;
 
-// Outside a list (focus view, daily review, the task just added) every card is drawn in full.
-export const CardPlacementContext = createContext<CardPlacement>({ lazy: false, nearAtFirst: true });
-
-// Constant values, so that a card moving within the list does not draw again for nothing.
-export const placementAtTop: CardPlacement = { lazy: true, nearAtFirst: true };
-export const placementFurther: CardPlacement = { lazy: true, nearAtFirst: false };
-
-// The cards drawn in full at once at the top of a list: more than a tall window shows.
+// The runs starting within these first cards are drawn in full at once, before anything was
+// measured: more than a tall window shows.
 export const CARDS_DRAWN_AT_ONCE = 12;
 
-// Two screens above and below the visible part: a card is full well before it scrolls in,
-// and the next card Tab reaches is always drawn.
+export interface CardRun {
+  // The id of the task the run starts with; stays the run's key while that task stays.
+  key: string;
+  start: number;
+  tasks: readonly Task[];
+}
+
+// FNV-1a: the same id always gives the same answer.
+function hash(text: string): number {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i += 1) {
+    h ^= text.charCodeAt(i);
+    h = Math.imul(h, 0x01000193);
+  }
+  return h >>> 0;
+}
+
+// Runs start at tasks chosen by their id, not by their place, so that a task added or removed
+// changes only its own run: the runs after it keep their tasks and are not drawn again.
+export function cardRuns(tasks: readonly Task[]): CardRun[] {
+  const runs: CardRun[] = [];
+  let current: Task[] = [];
+  tasks.forEach((task, index) => {
+    const ends =
+      current.length >= MAX_CARDS_PER_RUN ||
+      (current.length >= MIN_CARDS_PER_RUN && hash(task.id) % RUN_END_CHANCE === 0);
+    if (index === 0 || ends) {
+      current = [];
+      runs.push({ key: task.id, start: index, tasks: current });
+    }
+    current.push(task);
+  });
+  return runs;
+}
+
+// Two runs show the same thing when they hold the same tasks at the same versions.
+export function sameTasks(before: readonly Task[], after: readonly Task[]): boolean {
+  if (before.length !== after.length) return false;
+  for (let i = 0; i < before.length; i += 1) {
+    if (before[i].id !== after[i].id || before[i].version !== after[i].version) return false;
+  }
+  return true;
+}
+
+// Two screens above and below the visible part: a run is full well before it scrolls in, and
+// the next card Tab reaches is always drawn.
 const NEAR_MARGIN = '200% 0px';
 
-type Listener = (near: boolean, height: number) => void;
+type Listener = (near: boolean) => void;
 
 let observer: IntersectionObserver | null = null;
 const listeners = new Map<Element, Listener>();
@@ -37,7 +76,7 @@ function sharedObserver(): IntersectionObserver | null {
   if (!observer) {
     observer = new IntersectionObserver(
       (entries) => {
-        for (const entry of entries) listeners.get(entry.target)?.(entry.isIntersecting, entry.boundingClientRect.height);
+        for (const entry of entries) listeners.get(entry.target)?.(entry.isIntersecting);
       },
       { rootMargin: NEAR_MARGIN },
     );
@@ -56,13 +95,33 @@ function watch(element: Element, listener: Listener): () => void {
   };
 }
 
-// The height a full card of this shape last had, so that a card drawn only by its heading takes
-// about the room it will take, and the list does not jump when it is drawn in full.
+// The same reach as the observer's margin, read at once: for a run that appears after the list
+// was first drawn, so that a run on screen is never shown by its headings for a frame.
+function nearNow(element: Element): boolean {
+  const box = element.getBoundingClientRect();
+  const screen = window.innerHeight;
+  return box.bottom >= -2 * screen && box.top <= 3 * screen;
+}
+
+// The height each card had when last drawn in full, and the height of a card of each shape, so
+// that a card drawn only by its heading takes about the room it will take, and the list does not
+// jump when it is drawn in full.
+const taskHeights = new Map<string, number>();
 const shapeHeights = new Map<string, number>();
 
 function shapeOf(task: Task): string {
   const top = task.status !== 'done' || task.dueAt !== null;
   return `${task.status === 'done' ? 1 : 0}${top ? 1 : 0}${task.note === '' ? 0 : 1}:${task.subtasks.length}`;
+}
+
+function recordHeights(run: Element, tasks: readonly Task[]) {
+  const cards = run.children;
+  for (let i = 0; i < cards.length && i < tasks.length; i += 1) {
+    const height = cards[i].getBoundingClientRect().height;
+    if (height <= 0) continue;
+    taskHeights.set(tasks[i].id, height);
+    shapeHeights.set(shapeOf(tasks[i]), height);
+  }
 }
 
 // Before any card of that shape was measured: the card's padding and border, its heading and
@@ -74,52 +133,71 @@ function estimate(task: Task): string {
   return `calc(${3 + 2.2 + 3.5 + top + note + steps}rem + 2px)`;
 }
 
+function roomOf(task: Task): string {
+  const known = taskHeights.get(task.id) ?? shapeHeights.get(shapeOf(task));
+  return known !== undefined ? `${known}px` : estimate(task);
+}
+
+const escapes: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => escapes[c]);
+
+// What a full card shows of itself first: its article named by its heading, the check mark of a
+// done task named but not drawn (an SVG per card is costly), and its title.
+export function headingsHtml(tasks: readonly Task[]): string {
+  let html = '';
+  for (const task of tasks) {
+    const id = escapeHtml(`task-${task.id}`);
+    const check = task.status === 'done' ? '<span class="done-check" role="img" aria-label="Terminée"></span> ' : '';
+    html +=
+      `<article class="task-card" aria-labelledby="${id}" style="min-height: ${roomOf(task)}">` +
+      `<h2 id="${id}">${check}${escapeHtml(task.title)}</h2></article>`;
+  }
+  return html;
+}
+
 export interface NearScreen {
   near: boolean;
-  // Room kept by a card drawn only by its heading.
-  minHeight: string | undefined;
   ref: (element: HTMLElement | null) => void;
   onFocus: () => void;
   onBlur: (event: FocusEvent<HTMLElement>) => void;
 }
 
-// Whether a card is drawn in full: always outside a list; in a list while it is near the screen
-// or holds the focus (a focused control is never taken away).
-export function useNearScreen(task: Task): NearScreen {
-  const placement = useContext(CardPlacementContext);
-  const watched = placement.lazy && typeof IntersectionObserver === 'function';
-  const [seen, setSeen] = useState(!watched || placement.nearAtFirst);
+// Whether a run is drawn in full: while it is near the screen or holds the focus (a focused
+// control is never taken away), and always where the page cannot tell what is near.
+// `firstDraw`: the run is part of the list's first drawing, not one that appeared later.
+export function useNearScreen(tasks: readonly Task[], start: number, firstDraw: boolean): NearScreen {
+  const watched = typeof IntersectionObserver === 'function';
+  const [seen, setSeen] = useState(!watched || (firstDraw && start < CARDS_DRAWN_AT_ONCE));
   const [focused, setFocused] = useState(false);
-  const heightRef = useRef<number | null>(null);
-  const shape = shapeOf(task);
-  const shapeRef = useRef(shape);
-  shapeRef.current = shape;
-  const stopRef = useRef<(() => void) | null>(null);
+  const elementRef = useRef<HTMLElement | null>(null);
+  const tasksRef = useRef(tasks);
+  tasksRef.current = tasks;
   const fullRef = useRef(false);
+  const stopRef = useRef<(() => void) | null>(null);
 
   const ref = useCallback(
     (element: HTMLElement | null) => {
       stopRef.current?.();
       stopRef.current = null;
+      elementRef.current = element;
       if (!element || !watched) return;
-      stopRef.current = watch(element, (near, height) => {
-        if (fullRef.current && height > 0) {
-          heightRef.current = height;
-          shapeHeights.set(shapeRef.current, height);
-        }
+      stopRef.current = watch(element, (near) => {
+        if (!near && fullRef.current) recordHeights(element, tasksRef.current);
         setSeen(near);
       });
     },
     [watched],
   );
   useEffect(() => () => stopRef.current?.(), []);
+  useLayoutEffect(() => {
+    if (watched && !firstDraw && elementRef.current && nearNow(elementRef.current)) setSeen(true);
+    // Only when the run appears: later, the observer tells.
+  }, []);
 
   const near = !watched || seen || focused;
   fullRef.current = near;
-  const known = heightRef.current ?? shapeHeights.get(shape);
   return {
     near,
-    minHeight: near ? undefined : known !== undefined ? `${known}px` : estimate(task),
     ref,
     onFocus: () => setFocused(true),
     onBlur: (event) => {

@@ -1,0 +1,62 @@
+import { describe, expect, it } from 'vitest';
+import { makeTask } from '../test/fakeBridge';
+import { MAX_CARDS_PER_RUN, cardRuns, headingsHtml, sameTasks } from './nearScreen';
+
+const tasks = (count: number) => Array.from({ length: count }, (_, i) => makeTask({ id: `id-${i}`, title: `T${i}` }));
+
+describe('cardRuns', () => {
+  it('cuts a list into runs of about the same size, in order, each starting with its key', () => {
+    const list = tasks(2000);
+    const runs = cardRuns(list);
+    expect(runs.flatMap((run) => run.tasks)).toEqual(list);
+    for (const run of runs) {
+      expect(run.key).toBe(run.tasks[0].id);
+      expect(list[run.start]).toBe(run.tasks[0]);
+      expect(run.tasks.length).toBeLessThanOrEqual(MAX_CARDS_PER_RUN);
+    }
+    expect(list.length / runs.length).toBeGreaterThan(8);
+    expect(list.length / runs.length).toBeLessThan(16);
+    expect(cardRuns([])).toEqual([]);
+  });
+
+  it('changes only the run of a task removed or added', () => {
+    const list = tasks(500);
+    const before = cardRuns(list);
+    const unchanged = (after: ReturnType<typeof cardRuns>) =>
+      after.filter((run) => before.some((b) => b.key === run.key && sameTasks(b.tasks, run.tasks))).length;
+    for (const at of [0, 7, 250, 499]) {
+      const removed = cardRuns([...list.slice(0, at), ...list.slice(at + 1)]);
+      expect(unchanged(removed)).toBeGreaterThanOrEqual(removed.length - 2);
+      const added = cardRuns([...list.slice(0, at), makeTask({ id: 'new', title: 'N' }), ...list.slice(at)]);
+      expect(unchanged(added)).toBeGreaterThanOrEqual(added.length - 2);
+    }
+  });
+});
+
+describe('headingsHtml', () => {
+  it('gives each task its article named by its heading, the title as text', () => {
+    const host = document.createElement('div');
+    host.innerHTML = headingsHtml([
+      makeTask({ id: 'a"b', title: '<b>Écrire</b> & « relire »', status: 'done' }),
+      makeTask({ id: 'c', title: 'Deux' }),
+    ]);
+    const articles = [...host.querySelectorAll('article')];
+    expect(articles.map((a) => a.getAttribute('aria-labelledby'))).toEqual(['task-a"b', 'task-c']);
+    expect(host.querySelector('b')).toBeNull();
+    const first = articles[0].querySelector('h2')!;
+    expect(first.id).toBe('task-a"b');
+    expect(first.textContent).toBe(' <b>Écrire</b> & « relire »');
+    expect(first.querySelector('[role="img"]')?.getAttribute('aria-label')).toBe('Terminée');
+    expect(articles[1].querySelector('[role="img"]')).toBeNull();
+    expect(articles[1].style.minHeight).not.toBe('');
+  });
+});
+
+describe('sameTasks', () => {
+  it('compares ids and versions, not the objects', () => {
+    const a = makeTask({ id: 'a', title: 'A', version: 2 });
+    expect(sameTasks([a], [{ ...a, title: 'B' }])).toBe(true);
+    expect(sameTasks([a], [{ ...a, version: 3 }])).toBe(false);
+    expect(sameTasks([a], [a, a])).toBe(false);
+  });
+});
