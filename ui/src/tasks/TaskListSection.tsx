@@ -34,9 +34,18 @@ interface CardRunProps {
 const CardRun = memo(
   function CardRun({ tasks, start, firstDraw, renderCard }: CardRunProps) {
     const place = useNearScreen(tasks, start, firstDraw);
-    const headings = useMemo(() => (place.near ? '' : headingsHtml(tasks)), [place.near, tasks]);
-    if (!place.near) {
-      return <div key="far" className="card-run" ref={place.ref} dangerouslySetInnerHTML={{ __html: headings }} />;
+    const headings = useMemo(() => (place.near ? null : headingsHtml(tasks)), [place.near, tasks]);
+    if (headings) {
+      // The page lays a far run out by the room it keeps, without styling what it holds.
+      return (
+        <div
+          key="far"
+          className="card-run far"
+          ref={place.ref}
+          style={{ containIntrinsicSize: `auto ${headings.room}` }}
+          dangerouslySetInnerHTML={{ __html: headings.html }}
+        />
+      );
     }
     return (
       <div key="near" className="card-run" ref={place.ref} onFocus={place.onFocus} onBlur={place.onBlur}>

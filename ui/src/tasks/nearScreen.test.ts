@@ -36,10 +36,12 @@ describe('cardRuns', () => {
 describe('headingsHtml', () => {
   it('gives each task its article named by its heading, the title as text', () => {
     const host = document.createElement('div');
-    host.innerHTML = headingsHtml([
+    const { html, room } = headingsHtml([
       makeTask({ id: 'a"b', title: '<b>Écrire</b> & « relire »', status: 'done' }),
       makeTask({ id: 'c', title: 'Deux' }),
     ]);
+    host.innerHTML = html;
+    expect(room).toMatch(/^calc\(.+ \+ .+ \+ 1rem\)$/);
     const articles = [...host.querySelectorAll('article')];
     expect(articles.map((a) => a.getAttribute('aria-labelledby'))).toEqual(['task-a"b', 'task-c']);
     expect(host.querySelector('b')).toBeNull();

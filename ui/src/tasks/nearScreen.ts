@@ -143,16 +143,20 @@ const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => escapes[c])
 
 // What a full card shows of itself first: its article named by its heading, the check mark of a
 // done task named but not drawn (an SVG per card is costly), and its title.
-export function headingsHtml(tasks: readonly Task[]): string {
+// `room`: the height the run takes, for the page to lay it out without looking inside.
+export function headingsHtml(tasks: readonly Task[]): { html: string; room: string } {
   let html = '';
+  const rooms: string[] = [];
   for (const task of tasks) {
     const id = escapeHtml(`task-${task.id}`);
     const check = task.status === 'done' ? '<span class="done-check" role="img" aria-label="Terminée"></span> ' : '';
+    const room = roomOf(task);
+    rooms.push(room);
     html +=
-      `<article class="task-card" aria-labelledby="${id}" style="min-height: ${roomOf(task)}">` +
+      `<article class="task-card" aria-labelledby="${id}" style="min-height: ${room}">` +
       `<h2 id="${id}">${check}${escapeHtml(task.title)}</h2></article>`;
   }
-  return html;
+  return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
 }
 
 export interface NearScreen {
