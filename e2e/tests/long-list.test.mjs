@@ -61,6 +61,13 @@ test("every task keeps its card, but only the cards near the screen are drawn in
     Array.from({ length: COUNT }, (_, i) => title(i + 1)),
   );
   assert.equal(cards[0].full, true);
+  // The page's find reaches a card drawn by its heading only.
+  const found = await driver.executeScript(
+    "const hit = window.find(arguments[0]); const text = String(window.getSelection());" +
+      "window.getSelection().removeAllRanges(); return hit && text;",
+    title(COUNT),
+  );
+  assert.equal(found, title(COUNT));
   // The last card is found by role and name like any other, and drawn in full once scrolled to.
   const last = await page.find("article", { name: title(COUNT) });
   await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", last);
