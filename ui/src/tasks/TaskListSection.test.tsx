@@ -141,6 +141,19 @@ describe('TaskListSection with thousands of cards', () => {
     expect(within(section).getByRole('button', { name: 'Démarrer : Tâche 25' })).toBeInTheDocument();
   });
 
+  it('names a done card far from the screen as it names it in full', () => {
+    vi.stubGlobal('IntersectionObserver', FakeObserver);
+    const tasks = makeMany(40).map((task) => ({ ...task, status: 'done' as const, completedAt: 1_700_000_000_000 }));
+    render(<TaskListSection view="done" label="Terminées" tasks={tasks} renderCard={real} />);
+    const section = screen.getByRole('region', { name: 'Terminées' });
+    expect(drawnInFull(section)).toContain('task-t0');
+    expect(drawnInFull(section)).not.toContain('task-t39');
+    for (const i of [0, 39]) {
+      expect(within(section).getByRole('article', { name: `Terminée Tâche ${i}` })).toBeInTheDocument();
+      expect(within(section).getByRole('heading', { name: `Terminée Tâche ${i}` })).toBeInTheDocument();
+    }
+  });
+
   it('keeps a run in full while it holds the focus', () => {
     vi.stubGlobal('IntersectionObserver', FakeObserver);
     const tasks = makeMany(20);

@@ -47,9 +47,10 @@ describe('headingsHtml', () => {
     expect(host.querySelector('b')).toBeNull();
     const first = articles[0].querySelector('h2')!;
     expect(first.id).toBe('task-a"b');
-    expect(first.textContent).toBe(' <b>Écrire</b> & « relire »');
-    expect(first.querySelector('[role="img"]')?.getAttribute('aria-label')).toBe('Terminée');
-    expect(articles[1].querySelector('[role="img"]')).toBeNull();
+    expect(first.textContent).toBe('<b>Écrire</b> & « relire »');
+    // Named as a full card's heading is, with its check mark.
+    expect(first.getAttribute('aria-label')).toBe('Terminée <b>Écrire</b> & « relire »');
+    expect(articles[1].querySelector('h2')!.hasAttribute('aria-label')).toBe(false);
     expect(articles[1].style.minHeight).not.toBe('');
   });
 });

@@ -141,20 +141,22 @@ function roomOf(task: Task): string {
 const escapes: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => escapes[c]);
 
-// What a full card shows of itself first: its article named by its heading, the check mark of a
-// done task named but not drawn (an SVG per card is costly), and its title.
+// What a full card shows of itself first: its article named by its heading, and its title; the
+// heading of a done task is named with its check mark, which is not drawn (an element per card
+// is costly).
 // `room`: the height the run takes, for the page to lay it out without looking inside.
 export function headingsHtml(tasks: readonly Task[]): { html: string; room: string } {
   let html = '';
   const rooms: string[] = [];
   for (const task of tasks) {
     const id = escapeHtml(`task-${task.id}`);
-    const check = task.status === 'done' ? '<span class="done-check" role="img" aria-label="Terminée"></span> ' : '';
+    const title = escapeHtml(task.title);
+    const name = task.status === 'done' ? ` aria-label="Terminée ${title}"` : '';
     const room = roomOf(task);
     rooms.push(room);
     html +=
       `<article class="task-card" aria-labelledby="${id}" style="min-height: ${room}">` +
-      `<h2 id="${id}">${check}${escapeHtml(task.title)}</h2></article>`;
+      `<h2 id="${id}"${name}>${title}</h2></article>`;
   }
   return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
 }
