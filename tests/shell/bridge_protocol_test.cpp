@@ -179,6 +179,44 @@ TEST(JsonString, QuotesAndEscapes) {
 namespace vantoli::shell {
 namespace {
 
+TEST(AsciiJson, EveryOtherCharacterBecomesItsEscape) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {R"({"title":"Lire","n":[1,2]})", R"({"title":"Lire","n":[1,2]})"},
+      {"\"\xc3\x89"
+       "crire l\xe2\x80\x99"
+       "article\"",
+       R"("\u00c9crire l\u2019article")"},
+      {"\"\xc2\xab\xc2\xa0ok\xc2\xa0\xc2\xbb\"", R"("\u00ab\u00a0ok\u00a0\u00bb")"},
+      {"\"\xf0\x9f\x98\x80\"", R"("\ud83d\ude00")"},
+      // Not UTF-8: a stray byte, a cut sequence, an overlong form, an encoded surrogate.
+      {"\"a\xff"
+       "b\"",
+       R"("a\ufffdb")"},
+      {"\"\xe2\x80\"", R"("\ufffd\ufffd")"},
+      {"\"\xc0\x80\"", R"("\ufffd\ufffd")"},
+      {"\"\xed\xa0\x80\"", R"("\ufffd\ufffd\ufffd")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii_json(c.in), c.out) << c.in;
+  }
+}
+
+TEST(AsciiJson, KeepsTheValue) {
+  const json value = {{"title", "Préparer « la réunion » — ça presse"},
+                      {"note", "Où j\u2019en étais 🙂"},
+                      {"steps", {"Écrire", "Relire"}}};
+  const std::string text = value.dump();
+  const std::string ascii = ascii_json(text);
+  for (const unsigned char c : ascii) {
+    ASSERT_LT(c, 0x80);
+  }
+  EXPECT_EQ(json::parse(ascii), value);
+}
+
 TEST(EventName, LettersDigitsAndFourPunctuationMarks) {
   for (const char* good : {"vantoli:changed", "vantoli:tray-unavailable", "a/b_c", "X9", "-"}) {
     EXPECT_TRUE(valid_event_name(good)) << good;

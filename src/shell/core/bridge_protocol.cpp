@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "shell/api/events.hpp"
 
@@ -315,6 +317,84 @@ std::string event_object_json(std::string_view event, std::uint64_t event_id, co
 
 std::string json_string(std::string_view text) {
   return json(std::string(text)).dump(-1, ' ', false, kDump);
+}
+
+namespace {
+
+void put_escape(std::string& out, std::uint32_t unit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char escape[6] = {'\\',
+                          'u',
+                          kHex[(unit >> 12) & 0xF],
+                          kHex[(unit >> 8) & 0xF],
+                          kHex[(unit >> 4) & 0xF],
+                          kHex[unit & 0xF]};
+  out.append(escape, sizeof escape);
+}
+
+// The code point of the UTF-8 sequence at `at`, and its length; 0 when it is not well formed.
+std::pair<std::uint32_t, std::size_t> decode_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  std::uint32_t point = 0;
+  std::uint32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, point = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, point = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, point = lead & 0x07, least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (at + length > text.size()) {
+    return {0, 0};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) {
+      return {0, 0};
+    }
+    point = (point << 6) | (byte(at + i) & 0x3F);
+  }
+  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    return {0, 0};
+  }
+  return {point, length};
+}
+
+} // namespace
+
+std::string ascii_json(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // Runs of ASCII go across in one copy.
+    std::size_t run = at;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) {
+      ++run;
+    }
+    out.append(text.substr(at, run - at));
+    at = run;
+    if (at == text.size()) {
+      break;
+    }
+    const auto [point, length] = decode_utf8(text, at);
+    if (length == 0) {
+      put_escape(out, 0xFFFD);
+      ++at;
+      continue;
+    }
+    if (point > 0xFFFF) {
+      put_escape(out, 0xD800 + ((point - 0x10000) >> 10));
+      put_escape(out, 0xDC00 + ((point - 0x10000) & 0x3FF));
+    } else {
+      put_escape(out, point);
+    }
+    at += length;
+  }
+  return out;
 }
 
 } // namespace vantoli::shell

@@ -90,4 +90,11 @@ std::string event_object_json(std::string_view event, std::uint64_t event_id,
 // A message as the JSON string a rejection carries.
 std::string json_string(std::string_view text);
 
+// The same JSON value written in ASCII only: every other character as its \u escape (a pair
+// for those past U+FFFF), a byte that is not UTF-8 as U+FFFD. The web view keeps such a text
+// in one byte per character from the hand-over to JSON.parse; any other character makes it
+// widen the whole text to two bytes and convert it on the way, which costs more than the
+// escapes for the few accented letters of a snapshot.
+std::string ascii_json(std::string_view text);
+
 } // namespace vantoli::shell

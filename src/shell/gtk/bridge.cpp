@@ -33,9 +33,10 @@ void send_reply(MainThread& main, std::weak_ptr<WebWindow> window, std::string t
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
     // Booleans are not accepted as page-call arguments.
     g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(static_cast<double>(settle)));
-    // A GVariant string must be UTF-8; a damaged answer still reaches the page.
-    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    g_variant_builder_add(&args, "{sv}", "value", g_variant_new_take_string(valid));
+    // In ASCII, the web view hands the text over and parses it without widening it; a GVariant
+    // string must be UTF-8, and a damaged answer still reaches the page.
+    const std::string page_text = ascii_json(text);
+    g_variant_builder_add(&args, "{sv}", "value", g_variant_new_string(page_text.c_str()));
     target->call_page(reply_function_body(), g_variant_builder_end(&args));
   });
 }
