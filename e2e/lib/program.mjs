@@ -64,6 +64,12 @@ export class Program {
     return answer.value;
   }
 
+  // Saves the preferences as they are with `changes` over them.
+  async savePreferences(changes) {
+    const { preferences } = await this.call("get_snapshot");
+    return this.call("save_preferences", { preferences: { ...preferences, ...changes } });
+  }
+
   // Starts recording an event in the current window; resolves the listener's event id.
   async listen(event) {
     const answer = await this.driver.executeAsyncScript(

@@ -30,8 +30,7 @@ before(async () => {
   if (skip) return;
   program = await startProgram({ binary, env });
   page = screenOf(program.driver);
-  const { preferences } = await program.call("get_snapshot");
-  await program.call("save_preferences", { preferences: { ...preferences, onboardingDone: true } });
+  await program.savePreferences({ onboardingDone: true });
   for (const title of ["Arroser les plantes", "Sortir le chien", "Ranger le bureau"]) await add(title);
 });
 

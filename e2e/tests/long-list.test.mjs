@@ -26,8 +26,7 @@ before(async () => {
   if (skip) return;
   program = await startProgram({ binary, env });
   page = screenOf(program.driver);
-  const { preferences } = await program.call("get_snapshot");
-  await program.call("save_preferences", { preferences: { ...preferences, onboardingDone: true } });
+  await program.savePreferences({ onboardingDone: true });
   for (let i = 1; i <= COUNT; i += 1) {
     await program.call("create_task", { input: { title: title(i), note: "", dueAt: null, subtasks: steps } });
   }

@@ -32,8 +32,7 @@ before(async () => {
   const { env } = scenarioEnv("theme-fields");
   program = await startProgram({ binary, env });
   page = screenOf(program.driver);
-  const { preferences } = await program.call("get_snapshot");
-  await program.call("save_preferences", { preferences: { ...preferences, onboardingDone: true } });
+  await program.savePreferences({ onboardingDone: true });
   const nav = await page.within("navigation", { name: "Navigation principale" });
   await nav.click("button", { name: "Paramètres" });
 });
@@ -45,8 +44,7 @@ after(async () => {
 for (const [theme, [surface, text, border]] of Object.entries(PALETTES)) {
   test(`the ${theme} theme draws the drop-down and an unticked box in its palette`, { skip }, async () => {
     const driver = program.driver;
-    const { preferences } = await program.call("get_snapshot");
-    await program.call("save_preferences", { preferences: { ...preferences, theme, dyslexiaFont: false } });
+    await program.savePreferences({ theme, dyslexiaFont: false });
     await waitFor(() => driver.executeScript("return document.documentElement.dataset.theme === arguments[0];", theme), {
       what: `the ${theme} theme`,
     });
