@@ -199,6 +199,7 @@ TEST(AsciiJson, EveryOtherCharacterBecomesItsEscape) {
       {"\"\xe2\x80\"", R"("\ufffd\ufffd")"},
       {"\"\xc0\x80\"", R"("\ufffd\ufffd")"},
       {"\"\xed\xa0\x80\"", R"("\ufffd\ufffd\ufffd")"},
+      {std::string("\"a\0b\"", 5), R"("a\u0000b")"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ascii_json(c.in), c.out) << c.in;

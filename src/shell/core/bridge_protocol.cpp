@@ -372,13 +372,18 @@ std::string ascii_json(std::string_view text) {
   while (at < text.size()) {
     // Runs of ASCII go across in one copy.
     std::size_t run = at;
-    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) {
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80 && text[run] != '\0') {
       ++run;
     }
     out.append(text.substr(at, run - at));
     at = run;
     if (at == text.size()) {
       break;
+    }
+    if (text[at] == '\0') {
+      put_escape(out, 0);
+      ++at;
+      continue;
     }
     const auto [point, length] = decode_utf8(text, at);
     if (length == 0) {

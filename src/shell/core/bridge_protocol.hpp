@@ -91,8 +91,9 @@ std::string event_object_json(std::string_view event, std::uint64_t event_id,
 std::string json_string(std::string_view text);
 
 // The same JSON value written in ASCII only: every other character as its \u escape (a pair
-// for those past U+FFFF), a byte that is not UTF-8 as U+FFFD. The web view keeps such a text
-// in one byte per character from the hand-over to JSON.parse; any other character makes it
+// for those past U+FFFF), a byte that is not UTF-8 as U+FFFD, and a NUL byte (only ever valid
+// inside a string, escaped) as \u0000, so that the text is one C string. The web view keeps such a
+// text in one byte per character from the hand-over to JSON.parse; any other character makes it
 // widen the whole text to two bytes and convert it on the way, which costs more than the
 // escapes for the few accented letters of a snapshot.
 std::string ascii_json(std::string_view text);

@@ -19,10 +19,26 @@ using nlohmann::json;
 // How an answer settles the page's promise (the bridge script's reply function).
 enum class Settle { Reject = 0, Resolve = 1, BridgeFailure = 2 };
 
+// The answer's text as the page's reply takes it, made where the answer was written so that
+// the main thread does not copy it: ASCII JSON (the web view hands it over and parses it
+// without widening it; a damaged answer still reaches the page) in a GVariant string that keeps
+// the text's own buffer.
+std::shared_ptr<GVariant> page_value(std::string_view text) {
+  auto* owned = new std::string(ascii_json(text));
+  // ASCII without a NUL byte, ended by one: a string in normal form.
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->c_str(), owned->size() + 1,
+      [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  GVariant* value =
+      g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
+  g_bytes_unref(bytes);
+  return {value, &g_variant_unref};
+}
+
 void send_reply(MainThread& main, std::weak_ptr<WebWindow> window, std::string token,
-                std::uint64_t id, Settle settle, std::string text) {
+                std::uint64_t id, Settle settle, std::string_view text) {
   main.post([window = std::move(window), token = std::move(token), id, settle,
-             text = std::move(text)] {
+             value = page_value(text)] {
     auto target = window.lock();
     if (!target || !target->alive()) {
       return;
@@ -33,10 +49,7 @@ void send_reply(MainThread& main, std::weak_ptr<WebWindow> window, std::string t
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
     // Booleans are not accepted as page-call arguments.
     g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(static_cast<double>(settle)));
-    // In ASCII, the web view hands the text over and parses it without widening it; a GVariant
-    // string must be UTF-8, and a damaged answer still reaches the page.
-    const std::string page_text = ascii_json(text);
-    g_variant_builder_add(&args, "{sv}", "value", g_variant_new_string(page_text.c_str()));
+    g_variant_builder_add(&args, "{sv}", "value", value.get());
     target->call_page(reply_function_body(), g_variant_builder_end(&args));
   });
 }
