@@ -92,7 +92,7 @@ const SHOW_VIEW = `(B, [label, count]) => ({
 // first, as a user would, and drawn before the clock starts.
 const SCROLL_TO_FIRST_TODO = `
   const card = Array.from(document.querySelectorAll('.task-list article'))
-    .find((c) => c.querySelector('h2').textContent.trim() === arguments[0]);
+    .find((c) => window.__bench.cardTitle(c) === arguments[0]);
   card.scrollIntoView({ block: 'center' });
   return !!window.__bench.button(card, 'Démarrer');`;
 

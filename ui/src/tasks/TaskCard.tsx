@@ -45,16 +45,6 @@ export const TaskCard = memo(function TaskCard({
 }: TaskCardProps) {
   const open = task.status !== 'done';
   const headingId = `task-${task.id}`;
-  const heading = (
-    <h2 id={headingId}>
-      {!open && (
-        <>
-          <DoneCheck />{' '}
-        </>
-      )}
-      {task.title}
-    </h2>
-  );
   const named = (text: string) => `${text} : ${task.title}`;
   const action = (text: string, run: () => void, className?: string) => (
     <button type="button" className={className} disabled={busy} aria-label={named(text)} onClick={run}>
@@ -69,7 +59,14 @@ export const TaskCard = memo(function TaskCard({
           {task.dueAt !== null && <span className="due">Échéance : {formatDue(task.dueAt)}</span>}
         </div>
       )}
-      {heading}
+      <h2 id={headingId}>
+        {!open && (
+          <>
+            <DoneCheck />{' '}
+          </>
+        )}
+        {task.title}
+      </h2>
       {task.note !== '' && (
         <p className="task-note">
           <span className="note-label">Où j'en étais</span>
