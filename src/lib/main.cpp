@@ -12,6 +12,7 @@
 
 #include "app/context.hpp"
 #include "lib/startup.hpp"
+#include "shell/core/startup_trace.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -57,6 +58,7 @@ vantoli::shell::AppContext create_context_on_big_stack() {
 } // namespace
 
 int main(int argc, char** argv) {
+  vantoli::shell::trace_mark("main");
   // Never destroyed: the detached threads use it until the process ends.
   auto* application = new vantoli::Application();
   for (int i = 0; i < argc; ++i) {
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     return vantoli::setup_app(*application, shell);
   };
   options.context = create_context_on_big_stack();
+  vantoli::shell::trace_mark("context-built");
 
   auto code = vantoli::shell::gtk::run(std::move(options), argc, argv);
   if (!code) {

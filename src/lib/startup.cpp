@@ -8,6 +8,7 @@
 #include "platform/main_window.hpp"
 #include "reminders/service.hpp"
 #include "shell/core/folders.hpp"
+#include "shell/core/startup_trace.hpp"
 
 namespace vantoli {
 
@@ -28,6 +29,7 @@ Status setup_app(Application& app, shell::Shell& shell) {
   if (!store) {
     return fail(store.error());
   }
+  shell::trace_mark("store-open");
   if (auto marked = mark_resume(*store, app.now()); !marked) {
     return fail(marked.error());
   }
@@ -44,9 +46,11 @@ Status setup_app(Application& app, shell::Shell& shell) {
   app.ready.store(app.command_context.get());
 
   PlatformDesktop& desktop = *app.desktop;
+  shell::trace_mark("platform-start");
   if (auto installed = install_platform(desktop, *dir); !installed) {
     return installed;
   }
+  shell::trace_mark("platform-installed");
 
   auto applied = app.state->with_store([&desktop](Store& store) -> Status {
     auto snapshot = load_snapshot(store);
@@ -65,6 +69,7 @@ Status setup_app(Application& app, shell::Shell& shell) {
   if (!*applied) {
     return *applied;
   }
+  shell::trace_mark("preferences-applied");
 
   if (!app.start_thread("vantoli-reminders",
                         [&desktop] { reminder_service_loop(desktop.app()); })) {

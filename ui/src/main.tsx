@@ -1,4 +1,7 @@
+import './app/scriptStart';
 import './styles.css';
 import { startPage } from './app/start';
+import { markStart } from './app/startMarks';
 
+markStart('script-evaluated');
 startPage();

@@ -4,6 +4,7 @@
 
 #include "shell/core/assets.hpp"
 #include "shell/core/csp.hpp"
+#include "shell/core/startup_trace.hpp"
 
 namespace vantoli::shell::gtk {
 
@@ -56,6 +57,9 @@ void AssetServer::serve(WebKitURISchemeRequest* request) {
   soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
+  if (tracing()) {
+    trace_mark("asset", path + " " + std::to_string(g_bytes_get_size(body)));
+  }
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(body);

@@ -8,6 +8,7 @@
 #include "shell/core/bridge_script.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/pages.hpp"
+#include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_window.hpp"
 
 namespace vantoli::shell::gtk {
@@ -36,12 +37,24 @@ std::shared_ptr<GVariant> page_value(std::string_view text) {
 }
 
 void send_reply(MainThread& main, std::weak_ptr<WebWindow> window, std::string token,
-                std::uint64_t id, Settle settle, std::string_view text) {
+                std::uint64_t id, Settle settle, std::string_view text,
+                std::string_view command = {}) {
+  std::string traced;
+  if (tracing()) {
+    traced = command;
+    trace_mark("answer", traced + " " + std::to_string(text.size()));
+  }
   main.post([window = std::move(window), token = std::move(token), id, settle,
-             value = page_value(text)] {
+             value = page_value(text), traced = std::move(traced)] {
     auto target = window.lock();
     if (!target || !target->alive()) {
       return;
+    }
+    if (!traced.empty()) {
+      trace_mark("reply", traced);
+      if (traced == "get_snapshot") {
+        trace_page_marks(target->view());
+      }
     }
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
@@ -72,7 +85,7 @@ public:
 protected:
   void deliver(bool ok, std::string json_text) override {
     send_reply(main_, window_, token_, id_, ok ? Settle::Resolve : Settle::Reject,
-               std::move(json_text));
+               std::move(json_text), command_);
   }
 
 private:
@@ -178,6 +191,9 @@ void Bridge::handle_call(WebWindow& window, std::string_view text) {
       g_warning("vantoli: dropped a bridge message with no caller: %s", refusal.cause.c_str());
     }
     return;
+  }
+  if (tracing()) {
+    trace_mark("ask", request->command);
   }
   auto responder = std::make_shared<BridgeResponder>(main_, window.shared_from_this(),
                                                      request->token, request->id, request->command);

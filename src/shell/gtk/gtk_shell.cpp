@@ -15,6 +15,7 @@
 #include "shell/gtk/default_icon.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/pages.hpp"
+#include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_view.hpp"
 #include "shell/gtk/web_window.hpp"
@@ -156,6 +157,7 @@ std::expected<int, std::string> GtkShell::run(int argc, char** argv) {
 }
 
 void GtkShell::start() {
+  trace_mark("gtk-ready");
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                &system_prefers_dark_, nullptr);
   bool automated = automation_requested();
@@ -179,10 +181,12 @@ void GtkShell::start() {
     return fail_start(context.error());
   }
   web_context_ = *context;
+  trace_mark("web-context-ready");
   icon_ = set_default_icons(options_.context.icon_pngs);
   if (options_.make_desktop) {
     desktop_ = options_.make_desktop();
   }
+  trace_mark("desktop-made");
   // The start-up windows appear once the setup step is done, so one that the setup hides
   // (a launch at login) never flashes on screen.
   std::vector<std::pair<std::shared_ptr<WebWindow>, const WindowConfig*>> startup;
@@ -194,14 +198,17 @@ void GtkShell::start() {
     startup.emplace_back(*built, &config);
   }
   if (options_.setup) {
+    trace_mark("setup-start");
     auto done = options_.setup(*this);
     if (!done) {
       return fail_start(done.error());
     }
+    trace_mark("setup-done");
   }
   for (auto& [window, config] : startup) {
     if (config->visible && window->alive() && !window->hide_requested()) {
       window->present(config->focused);
+      trace_mark("window-shown", window->label());
     }
   }
 }
@@ -249,6 +256,7 @@ GtkShell::create_window(const WindowConfig& config, bool defer_show) {
     apply_theme(config.theme);
   }
   webkit_web_view_load_uri(view, pages_.uri(config.page).c_str());
+  trace_mark("page-requested", config.label);
   if (config.visible && !defer_show) {
     window->present(config.focused);
   }

@@ -4,6 +4,7 @@
 #include "shell/gtk/asset_server.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/interface_language.hpp"
+#include "shell/gtk/startup_trace.hpp"
 
 namespace vantoli::shell::gtk {
 
@@ -33,6 +34,12 @@ make_web_context(const std::filesystem::path& data_dir, AssetServer& assets,
                      webkit_download_cancel(download);
                    }),
                    nullptr);
+
+  if (tracing()) {
+    g_signal_connect(
+        context, "initialize-web-process-extensions",
+        G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_mark("web-process-spawn"); }), nullptr);
+  }
 
   if (automation != nullptr) {
     automation->allow_on(context);

@@ -6,6 +6,7 @@
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/bridge.hpp"
 #include "shell/gtk/pages.hpp"
+#include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_window.hpp"
 
 namespace vantoli::shell::gtk {
@@ -54,6 +55,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
+void trace_load_event(WebKitLoadEvent event, const std::string& label) {
+  static constexpr const char* kNames[] = {"load-started", "load-redirected", "load-committed",
+                                           "load-finished"};
+  trace_mark(kNames[event], label);
+}
+
 } // namespace
 
 WebKitWebView* new_web_view(const WebViewSetup& setup, WebWindow& window) {
@@ -78,6 +85,11 @@ WebKitWebView* new_web_view(const WebViewSetup& setup, WebWindow& window) {
   webkit_settings_set_enable_developer_extras(settings, !kReleaseBuild);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, !kReleaseBuild);
+  // The pages are plain documents: painted by the web process without a GL compositor, the
+  // first view reaches the screen sooner and each view costs about 100 MB less (no GL contexts
+  // or layer buffers in the web and UI processes), most of all with software rendering.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy),
                    const_cast<Pages*>(setup.pages));
@@ -94,6 +106,9 @@ WebKitWebView* new_web_view(const WebViewSetup& setup, WebWindow& window) {
   }
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (tracing()) {
+                       trace_load_event(event, static_cast<WebWindow*>(data)->label());
+                     }
                      if (event == WEBKIT_LOAD_COMMITTED) {
                        // A new page registers its own listeners.
                        static_cast<WebWindow*>(data)->listeners().clear();

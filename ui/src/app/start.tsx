@@ -1,8 +1,10 @@
-import { StrictMode } from 'react';
+import { StrictMode, useLayoutEffect, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { MainApp } from '../main-window/MainApp';
 import { ReminderWindow } from '../reminder/ReminderWindow';
 import { applyStoredTheme, watchLayout } from './page';
+import { markStart } from './startMarks';
 import logoClair from '../assets/vantoli-clair-logo-sans-slogan.svg';
 import logoSombre from '../assets/vantoli-sombre-logo-sans-slogan.svg';
 import logoForet from '../assets/vantoli-foret-logo-sans-slogan.svg';
@@ -22,6 +24,11 @@ export function preloadLogos(): HTMLImageElement[] {
   });
 }
 
+function FirstCommitMark({ children }: { children: ReactNode }) {
+  useLayoutEffect(() => markStart('first-commit'), []);
+  return children;
+}
+
 export function startPage(container: HTMLElement | null = document.getElementById('root')): Root | null {
   const html = document.documentElement;
   applyStoredTheme(html);
@@ -30,6 +37,15 @@ export function startPage(container: HTMLElement | null = document.getElementByI
   if (!reminder) preloadLogos();
   if (!container) return null;
   const root = createRoot(container);
-  root.render(<StrictMode>{reminder ? <ReminderWindow /> : <MainApp />}</StrictMode>);
+  markStart('render');
+  // Rendered at once, with its effects: the first snapshot is asked before the browser draws
+  // the loading state rather than after.
+  flushSync(() =>
+    root.render(
+      <StrictMode>
+        <FirstCommitMark>{reminder ? <ReminderWindow /> : <MainApp />}</FirstCommitMark>
+      </StrictMode>,
+    ),
+  );
   return root;
 }

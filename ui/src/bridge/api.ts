@@ -6,6 +6,7 @@ import type {
   TaskInput,
   TransitionAction,
 } from '../core/types';
+import { markFirstSnapshot } from '../app/startMarks';
 import { invokeCommand, listenEvent, type Unsubscribe } from './bridge';
 
 type EventHandler = (event: ShellEvent) => void;
@@ -44,7 +45,7 @@ export interface BackendApi {
 const payloadText = (handler: TextHandler) => (event: ShellEvent) => handler(event.payload as string);
 
 export const BackendApi: BackendApi = {
-  snapshot: () => invokeCommand<Snapshot>('get_snapshot'),
+  snapshot: () => markFirstSnapshot(() => invokeCommand<Snapshot>('get_snapshot')),
   create: (input) => invokeCommand<Snapshot>('create_task', { input }),
   update: (id, expectedVersion, input) =>
     invokeCommand<Snapshot>('update_task', { id, expectedVersion, input }),

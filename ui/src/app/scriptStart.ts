@@ -1,0 +1,4 @@
+import { markStart } from './startMarks';
+
+// Imported first by the entry: evaluated before the rest of the bundle.
+markStart('script-start');
