@@ -1,5 +1,7 @@
 #include "shell/gtk/application.hpp"
 
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +10,23 @@ namespace vantoli::shell::gtk {
 namespace {
 
 constexpr const char* kEndOfOptions = "--";
+
+// GTK 3 hands a later launch's DESKTOP_STARTUP_ID to the running instance, which raises its
+// window with it on Wayland, but not XDG_ACTIVATION_TOKEN, the variable the xdg-activation
+// protocol defines and launchers set: a token there is passed on as the former.
+void forward_activation_token() {
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* backend = std::getenv("GDK_BACKEND");
+  bool on_wayland = wayland != nullptr && *wayland != '\0' &&
+                    (backend == nullptr || *backend == '\0' ||
+                     std::strncmp(backend, "wayland", 7) == 0 || std::strcmp(backend, "*") == 0);
+  if (token != nullptr && *token != '\0' && on_wayland &&
+      std::getenv("DESKTOP_STARTUP_ID") == nullptr) {
+    setenv("DESKTOP_STARTUP_ID", token, 0);
+  }
+  unsetenv("XDG_ACTIVATION_TOKEN");
+}
 
 } // namespace
 
@@ -20,6 +39,7 @@ Application::Application(const Identity& identity, Handlers handlers)
 }
 
 int Application::run(int argc, char** argv) {
+  forward_activation_token();
   // GApplication reads options of its own (--gapplication-service would start no window):
   // a "--" first ends its reading, and the arguments are handed on as they are.
   std::vector<char*> arguments;
