@@ -151,8 +151,9 @@ export class WaylandDesktop {
 }
 
 // Starts the desktop; `waybar` false leaves it without a tray host, `xwayland` gives it an X
-// server too (its DISPLAY is in desktop.env.DISPLAY then).
-export async function startWaylandDesktop({ waybar = true, xwayland = false } = {}) {
+// server too (its DISPLAY is in desktop.env.DISPLAY then), `mako` false leaves the
+// notification service to the test.
+export async function startWaylandDesktop({ waybar = true, xwayland = false, mako = true } = {}) {
   const home = mkdtempSync(join(tmpdir(), "vantoli-wayland-"));
   chmodSync(home, 0o755);
   const folders = { runtime: "runtime", config: "config", data: "data", cache: "cache" };
@@ -201,7 +202,7 @@ export async function startWaylandDesktop({ waybar = true, xwayland = false } = 
         return text || null;
       }, { timeout: 10000, what: "XWayland's display" });
     }
-    desktop.start("mako", []);
+    if (mako) desktop.start("mako", []);
     if (waybar) await desktop.startWaybar();
     return desktop;
   } catch (error) {

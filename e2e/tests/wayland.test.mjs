@@ -42,13 +42,13 @@ async function closeMain(desktop) {
   assert.equal(answer.code, 0, answer.stderr);
 }
 
-// The bus name of the program's tray item, from the watcher's list.
-async function itemName(desktop) {
-  const items = await waitFor(async () => {
-    const text = await desktop.registeredItems();
-    return /':[0-9.]+\/StatusNotifierItem'/.test(text) ? text : null;
+// The bus name of the program's tray item, from the watcher's list; with `not`, one other than
+// that (the item of a program that ended may linger a moment).
+async function itemName(desktop, { not } = {}) {
+  return waitFor(async () => {
+    const names = [...(await desktop.registeredItems()).matchAll(/'(:[0-9.]+)\/StatusNotifierItem'/g)].map((m) => m[1]);
+    return names.find((name) => name !== not) ?? null;
   }, { timeout: 15000, what: "the tray item to be registered" });
-  return /'(:[0-9.]+)\/StatusNotifierItem'/.exec(items)[1];
 }
 
 test("platform status and close behaviour on each desktop", { skip }, async () => {
@@ -154,6 +154,7 @@ test("SIGTERM during a running task ends in order with status 0, and the next st
   let program = await open(desktop);
   const task = await startedTask(program, "Écrire le rapport");
   assert.equal(task.status, "in_progress");
+  const before = await itemName(desktop);
   await program.stop();
 
   // Started by itself this time, so that its exit status is ours to read.
@@ -161,7 +162,8 @@ test("SIGTERM during a running task ends in order with status 0, and the next st
   let stderr = "";
   child.stderr.setEncoding("utf8");
   child.stderr.on("data", (chunk) => (stderr += chunk));
-  await itemName(desktop);
+  // Its tray exists once its start is done.
+  await itemName(desktop, { not: before });
   process.kill(child.pid, "SIGTERM");
   const { code, signal } = await child.exited;
   assert.deepEqual({ code, signal }, { code: 0, signal: null }, stderr);
@@ -216,4 +218,53 @@ test("the shortcut through the GlobalShortcuts portal", { skip }, async () => {
     await program.stop();
     await desktop.stop();
   }
+});
+
+// A helper on the desktop that speaks on its standard input and answers on its output.
+function helper(desktop, script, args = []) {
+  const child = desktop.start("/usr/bin/python3", [join(import.meta.dirname, "../lib", script), ...args], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const talk = { child, said: "" };
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (chunk) => (talk.said += chunk));
+  talk.say = (line) => child.stdin.write(`${line}\n`);
+  talk.ready = () => waitFor(() => talk.said.includes("ready"), { timeout: 10000, what: `${script} to start` });
+  return talk;
+}
+
+test("the window is asked forward with the token a later launch, the tray or a notification hands over", { skip }, async () => {
+  const desktop = await desktopWith({ waybar: true, mako: false });
+  const server = helper(desktop, "notification_stub.py");
+  await server.ready();
+  // The program's Wayland requests, to see which token it activates its window with (sway
+  // refuses tokens made without a pointer press, so the raise itself is not what is checked).
+  let program = await open(desktop, { env: { WAYLAND_DEBUG: "1" } });
+  const activatedWith = (token) =>
+    waitFor(() => program.log.join("").includes(`.activate("${token}", wl_surface@`), {
+      timeout: 10000,
+      what: `an activation with ${token}`,
+    });
+  const name = await itemName(desktop);
+
+  // A launcher that sets only the variable the protocol defines.
+  const later = await desktop.run(programBinary(), [], { env: { XDG_ACTIVATION_TOKEN: "e2e-launch-token" } });
+  assert.equal(later.code, 0, later.stderr);
+  await activatedWith("e2e-launch-token");
+
+  // A host that hands a token over before the click, as Plasma's does.
+  await desktop.call(name, "/StatusNotifierItem", `${ITEM}.ProvideXdgActivationToken`, "e2e-tray-token");
+  await desktop.call(name, "/StatusNotifierItem", `${ITEM}.Activate`, "0", "0");
+  await activatedWith("e2e-tray-token");
+
+  // A click on a notification's body: the start-up nudge of a launch at login.
+  await program.savePreferences({ onboardingDone: true, notificationsEnabled: true, quietStart: 0, quietEnd: 0 });
+  await program.stop();
+  program = await open(desktop, { args: ["--autostart"], env: { WAYLAND_DEBUG: "1" } });
+  const id = await waitFor(() => /notify (\d+) Vantoli \| Rien en cours/.exec(server.said)?.[1], {
+    timeout: 10000,
+    what: "the start-up nudge",
+  });
+  server.say(`invoke ${id} default e2e-notification-token`);
+  await activatedWith("e2e-notification-token");
 });

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/core/activation_token.hpp"
+
 namespace vantoli::shell::gtk {
 
 namespace {
@@ -34,7 +36,10 @@ Application::Application(const Identity& identity, Handlers handlers)
     : handlers_(std::move(handlers)), identifier_(identity.identifier) {
   g_set_prgname(identity.identifier.c_str());
   g_set_application_name(identity.product_name.c_str());
-  app_ = gtk_application_new(identity.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  // A later launch sends its environment along, for the activation token its launcher gave it.
+  app_ = gtk_application_new(identity.identifier.c_str(),
+                             static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                            G_APPLICATION_SEND_ENVIRONMENT));
   g_signal_connect(app_, "command-line", G_CALLBACK(&Application::on_command_line), this);
 }
 
@@ -76,6 +81,15 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* line, g
     }
   }
   g_strfreev(argv);
+  // XDG_ACTIVATION_TOKEN is what the xdg-activation protocol defines and launchers set; GTK 3
+  // passes on only DESKTOP_STARTUP_ID, which older launchers set to the same token.
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const gchar* token = g_application_command_line_getenv(line, name);
+    if (token != nullptr && *token != '\0') {
+      offer_activation_token(token);
+      break;
+    }
+  }
   const gchar* cwd = g_application_command_line_get_cwd(line);
   if (self->handlers_.later_launch) {
     self->handlers_.later_launch(std::move(arguments), cwd != nullptr ? cwd : "");
