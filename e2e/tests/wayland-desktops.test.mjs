@@ -17,6 +17,13 @@ test("platform status and close behaviour on each desktop", { skip }, async () =
     const env = row.xwayland ? { GDK_BACKEND: "x11" } : {};
     const program = await open(desktop, { env });
     const status = await program.call("platform_status");
+    if (row.xwayland) {
+      // A virtual keyboard brings its own keymap: XWayland's keymap changes, and the X key grab
+      // is taken anew without a word on the program's standard error (checked when it stops).
+      await waitFor(() => mainView(desktop), { timeout: 10000, what: "the window under XWayland" });
+      const typed = await desktop.run("wtype", ["-k", "Escape"]);
+      assert.equal(typed.code, 0, typed.stderr);
+    }
     assert.equal(status.trayAvailable, row.tray, row.name);
     assert.equal(status.shortcutAvailable, row.shortcut, row.name);
 
