@@ -4,9 +4,20 @@
 // folders of its own.
 
 import { execFile } from "node:child_process";
-import { chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readdirSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  chownSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, dirname, join } from "node:path";
+import { programBinary } from "./program.mjs";
 import { startGroup, stopGroup } from "./processes.mjs";
 import { waitFor } from "./wait.mjs";
 
@@ -40,8 +51,9 @@ function firstLine(child, what) {
 }
 
 export class WaylandDesktop {
-  constructor(home, env, identity) {
+  constructor(home, env, identity, program) {
     this.home = home;
+    this.program = program;
     this.env = env;
     this.identity = identity;
     this.children = [];
@@ -51,6 +63,11 @@ export class WaylandDesktop {
   // For startProgram: the user and the whole environment of this desktop.
   get user() {
     return { ...this.identity, env: this.env };
+  }
+
+  // A helper script of e2e/lib, where this desktop's user can read it.
+  script(name) {
+    return join(this.home, "lib", name);
   }
 
   get dataDir() {
@@ -144,9 +161,10 @@ export class WaylandDesktop {
   }
 
   async stop() {
-    for (const child of this.children.reverse()) {
+    for (const child of this.children.splice(0).reverse()) {
       await stopGroup(child);
     }
+    rmSync(this.home, { recursive: true, force: true });
   }
 }
 
@@ -165,6 +183,20 @@ export async function startWaylandDesktop({ waybar = true, xwayland = false, mak
     join(home, "config", "waybar", "config"),
     JSON.stringify({ layer: "top", position: "top", height: 30, "modules-right": ["tray"], tray: { spacing: 4 } }),
   );
+  // The program (with the files it reads beside it) and the helper scripts are copied in, so
+  // that the desktop's user reaches them wherever the build and the checkout are.
+  mkdirSync(join(home, "bin"));
+  mkdirSync(join(home, "lib"));
+  let program = programBinary();
+  if (program) {
+    const icon = join(dirname(program), "notification-icon.png");
+    if (existsSync(icon)) copyFileSync(icon, join(home, "bin", basename(icon)));
+    copyFileSync(program, join(home, "bin", basename(program)));
+    program = join(home, "bin", basename(program));
+  }
+  for (const name of readdirSync(import.meta.dirname).filter((file) => file.endsWith(".py"))) {
+    copyFileSync(join(import.meta.dirname, name), join(home, "lib", name));
+  }
   const identity = asRoot ? { uid: NOBODY, gid: NOBODY } : {};
   if (asRoot) chownTree(home, NOBODY, NOBODY);
 
@@ -177,7 +209,7 @@ export async function startWaylandDesktop({ waybar = true, xwayland = false, mak
     XDG_DATA_HOME: join(home, folders.data),
     XDG_CACHE_HOME: join(home, folders.cache),
   };
-  const desktop = new WaylandDesktop(home, env, identity);
+  const desktop = new WaylandDesktop(home, env, identity, program);
   try {
     const bus = desktop.start("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
       stdio: ["ignore", "pipe", "ignore"],

@@ -3,7 +3,6 @@
 
 import { after } from "node:test";
 import assert from "node:assert/strict";
-import { join } from "node:path";
 import { programBinary, startProgram } from "./program.mjs";
 import { startWaylandDesktop, waylandAvailable } from "./wayland.mjs";
 import { waitFor } from "./wait.mjs";
@@ -19,7 +18,7 @@ after(async () => {
 export const onCleanup = (cleanup) => cleanups.push(cleanup);
 
 export async function open(desktop, { args = [], env = {} } = {}) {
-  const program = await startProgram({ binary: programBinary(), args, env, user: desktop.user });
+  const program = await startProgram({ binary: desktop.program, args, env, user: desktop.user });
   cleanups.push(() => program.stop());
   return program;
 }
@@ -51,7 +50,7 @@ export async function itemName(desktop, { not } = {}) {
 
 // A helper on the desktop that speaks on its standard input and answers on its output.
 export function helper(desktop, script, args = []) {
-  const child = desktop.start("/usr/bin/python3", [join(import.meta.dirname, script), ...args], {
+  const child = desktop.start("/usr/bin/python3", [desktop.script(script), ...args], {
     stdio: ["pipe", "pipe", "inherit"],
   });
   const talk = { child, said: "" };

@@ -2,7 +2,6 @@
 // the close behaviour per desktop, and a panel that starts after a launch at login.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { programBinary } from "../lib/program.mjs";
 import { ITEM, app, closeMain, desktopWith, itemName, mainView, onCleanup, open, skip } from "../lib/wayland_scenario.mjs";
 import { waitFor } from "../lib/wait.mjs";
 
@@ -44,7 +43,7 @@ test("platform status and close behaviour on each desktop", { skip }, async () =
 test("a panel that starts 5 s after a launch at login still gets the tray; the window stays hidden", { skip }, async () => {
   const desktop = await desktopWith({ waybar: false });
   // Started by itself, as the session starts it (a driver would show a window of its own).
-  const child = desktop.start(programBinary(), ["--autostart"], {
+  const child = desktop.start(desktop.program, ["--autostart"], {
     env: { G_DEBUG: "fatal-criticals" },
     stdio: ["ignore", "ignore", "pipe"],
   });

@@ -2,8 +2,6 @@
 // published interface), and the activation tokens that bring the window forward.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { join } from "node:path";
-import { programBinary } from "../lib/program.mjs";
 import { ITEM, desktopWith, helper, itemName, open, skip } from "../lib/wayland_scenario.mjs";
 import { waitFor } from "../lib/wait.mjs";
 
@@ -18,7 +16,7 @@ test("the shortcut through the GlobalShortcuts portal", { skip }, async () => {
     let stub;
     let said = "";
     if (row.portal) {
-      stub = desktop.start("/usr/bin/python3", [join(import.meta.dirname, "../lib/portal_stub.py"), row.portal], {
+      stub = desktop.start("/usr/bin/python3", [desktop.script("portal_stub.py"), row.portal], {
         stdio: ["pipe", "pipe", "inherit"],
       });
       stub.stdout.setEncoding("utf8");
@@ -68,7 +66,7 @@ test("the window is asked forward with the token a later launch, the tray or a n
   const name = await itemName(desktop);
 
   // A launcher that sets only the variable the protocol defines.
-  const later = await desktop.run(programBinary(), [], { env: { XDG_ACTIVATION_TOKEN: "e2e-launch-token" } });
+  const later = await desktop.run(desktop.program, [], { env: { XDG_ACTIVATION_TOKEN: "e2e-launch-token" } });
   assert.equal(later.code, 0, later.stderr);
   await activatedWith("e2e-launch-token");
 

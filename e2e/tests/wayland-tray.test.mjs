@@ -4,7 +4,6 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { startedTask } from "../lib/folders.mjs";
-import { programBinary } from "../lib/program.mjs";
 import { ITEM, closeMain, desktopWith, itemName, mainView, open, skip } from "../lib/wayland_scenario.mjs";
 import { waitFor } from "../lib/wait.mjs";
 
@@ -62,7 +61,7 @@ test("SIGTERM during a running task ends in order with status 0, and the next st
   await program.stop();
 
   // Started by itself this time, so that its exit status is ours to read.
-  const child = desktop.start(programBinary(), [], { env: { G_DEBUG: "fatal-criticals" }, stdio: ["ignore", "ignore", "pipe"] });
+  const child = desktop.start(desktop.program, [], { env: { G_DEBUG: "fatal-criticals" }, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   child.stderr.setEncoding("utf8");
   child.stderr.on("data", (chunk) => (stderr += chunk));
