@@ -41,6 +41,33 @@ test("the StatusNotifierItem on waybar: properties, menu, click, and a panel tha
     await waitFor(() => mainView(desktop), { timeout: 10000, what: "the window shown again" });
   }
 
+  // A reminder puts the tray in its alert look: new pixels announced with NewIcon, and the
+  // alert tooltip; the reminder is made due by writing its schedule into the database.
+  const signals = desktop.start("dbus-monitor", ["--session", `sender='${name}',interface='${ITEM}'`], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let announced = "";
+  signals.stdout.setEncoding("utf8");
+  signals.stdout.on("data", (chunk) => (announced += chunk));
+  await waitFor(() => announced.includes("NameAcquired") || announced.length > 0, { timeout: 5000, what: "dbus-monitor" });
+  await program.savePreferences({ onboardingDone: true, notificationsEnabled: true, quietStart: 0, quietEnd: 0 });
+  const task = await startedTask(program, "Relire le contrat");
+  await program.listen("vantoli:reminder");
+  const database = join(desktop.dataDir, "vantoli.sqlite3");
+  const due = await desktop.run("sqlite3", ["-cmd", ".timeout 5000", database,
+    `UPDATE reminder_state SET stage = 1, next_due_at = 0, snooze_until = NULL WHERE task_id = '${task.id}'`]);
+  assert.equal(due.code, 0, due.stderr);
+  await program.waitForEvents("vantoli:reminder", { timeout: 20000 });
+  await waitFor(async () => (await get("ToolTip")).includes("un rappel est disponible"), {
+    timeout: 10000,
+    what: "the alert tooltip",
+  });
+  assert.notEqual(await get("IconPixmap"), pixmap);
+  await waitFor(() => /member=NewIcon/.test(announced) && /member=NewToolTip/.test(announced), {
+    timeout: 10000,
+    what: "NewIcon and NewToolTip",
+  });
+
   // The panel restarts: the item registers again with the new watcher.
   await desktop.stopWaybar();
   await desktop.startWaybar();
