@@ -9,10 +9,13 @@ export function checkedEnv(env = process.env) {
 }
 
 const PROBLEM = /\b(?:GLib|Gdk|Gtk)(?:-[A-Za-z]+)?-(?:WARNING|CRITICAL)\b/;
+// g_warning and g_critical of a library without a log domain (keybinder's, for one):
+// "** (org.vantoli.Vantoli:1234): WARNING **: …".
+const DOMAINLESS = /\(\S+:\d+\): (?:WARNING|CRITICAL) \*\*/;
 
-// The lines of `text` that report a GLib, Gdk or Gtk warning or critical.
+// The lines of `text` that report a GLib, Gdk or Gtk warning or critical, or a domainless one.
 export function glibProblems(text) {
-  return text.split("\n").filter((line) => PROBLEM.test(line));
+  return text.split("\n").filter((line) => PROBLEM.test(line) || DOMAINLESS.test(line));
 }
 
 export function assertNoGlibProblems(text, who = "the program") {

@@ -162,14 +162,23 @@ export class Program {
 }
 
 // Starts `binary` (the test host by default) through WebKitWebDriver with exactly `args`;
-// `env` adds to the environment the program starts in (for instance its LANG).
-export async function startProgram({ binary = hostBinary(), args = [], env = {}, timeout = 30000 } = {}) {
+// `env` adds to the environment the program starts in (for instance its LANG). With `user`
+// ({ uid, gid, env }: a desktop of another user), the driver and the program run as that user
+// in that environment alone.
+export async function startProgram({
+  binary = hostBinary(),
+  args = [],
+  env = {},
+  user,
+  timeout = 30000,
+} = {}) {
   const port = await freePort();
   const log = [];
   // The driver starts the program in its own environment, and hands on its output.
   const driverProcess = startGroup("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "pipe", "pipe"],
-    env: { ...checkedEnv(), ...env },
+    env: user ? checkedEnv({ ...user.env, ...env }) : { ...checkedEnv(), ...env },
+    ...(user?.uid !== undefined ? { uid: user.uid, gid: user.gid } : {}),
   });
   for (const stream of [driverProcess.stdout, driverProcess.stderr]) {
     stream.setEncoding("utf8");

@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
   options.commands = [application](vantoli::shell::CommandCall call) {
     return vantoli::handle_command(*application, std::move(call));
   };
+  options.on_quit_signal = [application](vantoli::shell::Shell& shell) {
+    vantoli::handle_quit_signal(*application, shell);
+  };
   options.setup = [application](vantoli::shell::Shell& shell) {
     return vantoli::setup_app(*application, shell);
   };
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(vantoli::kFatalExitCode);
   }
-  // Threads are not joined and nothing is torn down: the store is safe at any instant.
-  std::fflush(nullptr);
-  std::_Exit(*code);
+  // Threads are not joined and nothing else is torn down: the store is safe at any instant, and
+  // closing it leaves the database in its one file.
+  vantoli::close_store_and_exit(*application, *code);
 }

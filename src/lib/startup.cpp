@@ -6,6 +6,7 @@
 
 #include "persistence/store.hpp"
 #include "platform/main_window.hpp"
+#include "platform/tray.hpp"
 #include "reminders/service.hpp"
 #include "shell/core/folders.hpp"
 #include "shell/core/startup_trace.hpp"
@@ -93,6 +94,28 @@ void handle_second_instance(Application& app, const std::vector<std::string>& ar
   if (app.desktop && app.desktop->has_runtime()) {
     on_second_instance(*app.desktop, arguments, working_directory);
   }
+}
+
+void handle_quit_signal(Application& app, shell::Shell& shell) {
+  if (app.desktop && app.desktop->has_runtime()) {
+    handle_tray_menu(*app.desktop, kMenuQuitId);
+    return;
+  }
+  (void)shell.exit(0);
+}
+
+void close_store_and_exit(Application& app, int code) {
+  if (app.state) {
+    (void)app.state->with_store([code](Store& store) {
+      // Statements first: the connection closes only once none is left.
+      store.statements = {};
+      store.connection.reset();
+      std::fflush(nullptr);
+      std::_Exit(code);
+    });
+  }
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 std::string startup_failure_line(std::string_view reason) {

@@ -55,6 +55,14 @@ bool handle_command(Application& app, shell::CommandCall call);
 void handle_second_instance(Application& app, const std::vector<std::string>& arguments,
                             const std::string& working_directory);
 
+// SIGTERM (the session ends), SIGHUP or SIGINT: the same orderly quit as the tray's quit item.
+void handle_quit_signal(Application& app, shell::Shell& shell);
+
+// After the event loop ended with `code`: closes the store, so that its write-ahead log is
+// checkpointed into the database file, and ends the process with that code. The store lock is
+// kept to the end: no thread touches the store once it is closed.
+[[noreturn]] void close_store_and_exit(Application& app, int code);
+
 // The line written on the standard error stream when the start fails.
 std::string startup_failure_line(std::string_view reason);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "platform/reminder_window.hpp"
@@ -18,19 +19,33 @@ Status install_platform(PlatformDesktop& app, const std::filesystem::path& data_
     return registered;
   }
 
-  // Without a tray host or with a broken icon there is simply no tray.
-  if (build_tray(app)) {
-    state.tray_available.store(true);
-  }
+  // Without a tray host or with a broken icon there is simply no tray. At a launch at login the
+  // panel may come after us: the tray then waits a while for its host, and the main window
+  // stays hidden meanwhile; decided once, it is shown if no tray came.
+  struct TrayDecision {
+    bool decided = false;
+    bool window_waits = false;
+  };
+  auto decision = std::make_shared<TrayDecision>();
+  build_tray(app, app.autostart_launch() ? kTrayHostWait : std::chrono::milliseconds(0),
+             [&app, &state, decision](Status built) {
+               state.tray_available.store(built.has_value());
+               decision->decided = true;
+               if (decision->window_waits && !built) {
+                 if (auto main = app.shell().window(kMainLabel)) {
+                   (void)main->show();
+                 }
+               }
+             });
 
   auto* desktop = app.shell().desktop();
   if (desktop != nullptr) {
-    auto registered = desktop->shortcut().register_shortcut(
+    desktop->shortcut().bind_shortcut(
         std::string(kQuickAddAccelerator),
         [&app](const std::string& accelerator, shell::ShortcutState pressed) {
           on_quick_add_shortcut(app, accelerator, pressed);
-        });
-    state.shortcut_available.store(registered.has_value());
+        },
+        [&state](Status bound) { state.shortcut_available.store(bound.has_value()); });
   }
 
   if (desktop == nullptr) {
@@ -42,10 +57,11 @@ Status install_platform(PlatformDesktop& app, const std::filesystem::path& data_
   if (auto main = app.shell().window(kMainLabel)) {
     main->on_window_event(
         [&app](shell::WindowEvent& event) { handle_main_window_event(app, event); });
-    if (state.tray_available.load() && app.autostart_launch()) {
+    if (app.autostart_launch() && (!decision->decided || state.tray_available.load())) {
       if (auto hidden = main->hide(); !hidden) {
         return hidden;
       }
+      decision->window_waits = !decision->decided;
     }
   }
   return {};

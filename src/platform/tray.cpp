@@ -46,9 +46,17 @@ shell::Icon idle_tray_icon(PlatformDesktop& app) {
 }
 
 Status build_tray(PlatformDesktop& app) {
+  Status outcome = std::unexpected(std::string("the tray was not decided"));
+  build_tray(app, std::chrono::milliseconds(0), [&outcome](Status built) { outcome = built; });
+  return outcome;
+}
+
+void build_tray(PlatformDesktop& app, std::chrono::milliseconds wait,
+                std::function<void(Status)> done) {
   auto* desktop = app.shell().desktop();
   if (desktop == nullptr) {
-    return std::unexpected(std::string("no tray facility"));
+    done(std::unexpected(std::string("no tray facility")));
+    return;
   }
   auto& tray = desktop->tray();
   struct Item {
@@ -64,7 +72,8 @@ Status build_tray(PlatformDesktop& app) {
   for (const auto& item : items) {
     auto icon = tray.decode_png(item.png);
     if (!icon) {
-      return std::unexpected(icon.error());
+      done(std::unexpected(icon.error()));
+      return;
     }
     spec.menu.push_back({std::string(item.id), std::string(item.text), true, std::move(*icon)});
   }
@@ -74,7 +83,7 @@ Status build_tray(PlatformDesktop& app) {
   spec.menu_on_left_click = false;
   spec.on_menu_item = [&app](const std::string& id) { handle_tray_menu(app, id); };
   spec.on_event = [&app](const shell::TrayEvent& event) { handle_tray_click(app, event); };
-  return tray.build(std::move(spec));
+  tray.build_when_host(std::move(spec), wait, std::move(done));
 }
 
 void refresh_tray_idle(PlatformDesktop& app) {

@@ -3,6 +3,8 @@
 // The tray icon with its three-item menu, its idle look, the fallback icon, and the handlers
 // of the menu, the tray click and the quick-add shortcut.
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,8 @@ inline constexpr std::string_view kMenuShowText = "Afficher Vantoli";
 inline constexpr std::string_view kMenuAddText = "Créer une tâche";
 inline constexpr std::string_view kMenuQuitText = "Quitter Vantoli";
 inline constexpr std::string_view kQuickAddAccelerator = "CommandOrControl+Shift+Space";
+// At a launch at login the panel may start after us: how long the tray waits for its host.
+inline constexpr std::chrono::milliseconds kTrayHostWait{15000};
 
 // The 32 x 32 fallback icon: a green ring around a green dot, with an amber dot at the top
 // right when `alert`.
@@ -30,6 +34,10 @@ shell::Icon idle_tray_icon(PlatformDesktop& app);
 
 // Builds the tray with its menu; fails without leaving a tray when any part fails.
 Status build_tray(PlatformDesktop& app);
+// The same, waiting up to `wait` for a tray host; `done` gets the outcome once, on the main
+// thread (at once when nothing needs waiting for).
+void build_tray(PlatformDesktop& app, std::chrono::milliseconds wait,
+                std::function<void(Status)> done);
 
 // Idle icon and tooltip "Vantoli"; does nothing without a tray, ignores failures.
 void refresh_tray_idle(PlatformDesktop& app);

@@ -4,6 +4,7 @@
 // shortcut, notifications and start at login. Everything asked of it goes to one log, in
 // order, so a test checks the order across all of them; each request can be made to fail.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -150,6 +151,22 @@ public:
     tooltip = this->spec->tooltip;
     return {};
   }
+  // With defer_build the outcome waits for finish_build, as a tray waiting for its host.
+  void build_when_host(shell::TraySpec spec, std::chrono::milliseconds wait,
+                       std::function<void(std::expected<void, std::string>)> done) override {
+    log_.add("tray.build_when_host " + std::to_string(wait.count()));
+    if (defer_build) {
+      deferred_spec = std::move(spec);
+      deferred_done = std::move(done);
+      return;
+    }
+    done(build(std::move(spec)));
+  }
+  void finish_build(bool host) {
+    fail_build = !host;
+    auto done = std::exchange(deferred_done, nullptr);
+    done(build(std::move(*deferred_spec)));
+  }
   bool exists(std::string_view id) const override {
     std::lock_guard guard(mutex_);
     return built_ && spec && spec->id == id;
@@ -193,8 +210,11 @@ public:
   }
 
   bool fail_build = false;
+  bool defer_build = false;
   bool fail_updates = false;
   bool fail_decode = false;
+  std::optional<shell::TraySpec> deferred_spec;
+  std::function<void(std::expected<void, std::string>)> deferred_done;
   std::optional<shell::TraySpec> spec;
   shell::Icon icon;
   std::string tooltip;
@@ -220,6 +240,22 @@ public:
     this->handler = std::move(handler);
     return {};
   }
+  // With defer the outcome waits for finish, as a portal that asks the user.
+  void bind_shortcut(const std::string& accelerator,
+                     std::function<void(const std::string&, shell::ShortcutState)> handler,
+                     std::function<void(std::expected<void, std::string>)> done) override {
+    if (defer) {
+      log_.add("shortcut.bind " + accelerator);
+      deferred = [this, accelerator, handler = std::move(handler),
+                  done = std::move(done)](bool bound) mutable {
+        fail = !bound;
+        done(register_shortcut(accelerator, std::move(handler)));
+      };
+      return;
+    }
+    done(register_shortcut(accelerator, std::move(handler)));
+  }
+  void finish(bool bound) { std::exchange(deferred, nullptr)(bound); }
   void press(shell::ShortcutState state) {
     if (handler) {
       handler(accelerator, state);
@@ -227,6 +263,8 @@ public:
   }
 
   bool fail = false;
+  bool defer = false;
+  std::function<void(bool)> deferred;
   std::string accelerator;
   std::function<void(const std::string&, shell::ShortcutState)> handler;
 

@@ -4,6 +4,7 @@
 // its menu, the global shortcut, desktop notifications with answer buttons and start at login.
 // No desktop library here: the platform layer is tested against fakes of these classes.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantoli::shell {
@@ -63,6 +65,15 @@ public:
   // failed build leaves no tray behind.
   virtual std::expected<void, std::string> build(TraySpec spec) = 0;
 
+  // Main thread. Like build, but when no tray host runs yet (a panel that starts with us at
+  // login) it waits for one up to `wait`, with the event loop running, and builds then. `done`
+  // runs once on the main thread with the outcome; at once when there is nothing to wait for.
+  virtual void build_when_host(TraySpec spec, std::chrono::milliseconds wait,
+                               std::function<void(std::expected<void, std::string>)> done) {
+    (void)wait;
+    done(build(std::move(spec)));
+  }
+
   // Any thread.
   virtual bool exists(std::string_view id) const = 0;
   // Any thread: the change is carried out on the main thread; fails at once when no tray has
@@ -91,6 +102,16 @@ public:
   virtual std::expected<void, std::string>
   register_shortcut(const std::string& accelerator,
                     std::function<void(const std::string& accelerator, ShortcutState)> handler) = 0;
+
+  // Main thread. Like register_shortcut where the desktop answers later (a portal that may ask
+  // the user): `done` runs once on the main thread with the outcome, which is a success only
+  // once the combination is bound.
+  virtual void
+  bind_shortcut(const std::string& accelerator,
+                std::function<void(const std::string& accelerator, ShortcutState)> handler,
+                std::function<void(std::expected<void, std::string>)> done) {
+    done(register_shortcut(accelerator, std::move(handler)));
+  }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,16 @@
 #include "shell/desktop/desktop.hpp"
 
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <glib.h>
+// Xlib's macro would rename the shell's Status type.
+#undef Status
 
 #include "shell/desktop/main_thread.hpp"
 #include "shell/desktop/notifications.hpp"
+#include "shell/desktop/portal_shortcut.hpp"
+#include "shell/desktop/session_tray.hpp"
 #include "shell/desktop/shortcut.hpp"
-#include "shell/desktop/tray.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -14,16 +19,25 @@ namespace {
 class GtkDesktopFacilities final : public DesktopFacilities {
 public:
   explicit GtkDesktopFacilities(DesktopConfig config)
-      : notifications_(config.app_name), autostart_(std::move(config.autostart)) {}
+      : tray_(&session_tray_hosts), notifications_(config.app_name),
+        autostart_(std::move(config.autostart)) {}
 
   TrayFacility& tray() override { return tray_; }
-  ShortcutFacility& shortcut() override { return shortcut_; }
+  // X11 key grabs where there is an X11 display; else the desktop portal.
+  ShortcutFacility& shortcut() override {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || GDK_IS_X11_DISPLAY(display)) {
+      return shortcut_;
+    }
+    return portal_shortcut_;
+  }
   NotificationFacility& notifications() override { return notifications_; }
   AutostartFacility& autostart() override { return autostart_; }
 
 private:
-  GtkTray tray_;
+  SessionTray tray_;
   KeybinderShortcut shortcut_;
+  PortalShortcut portal_shortcut_;
   LibnotifyNotifications notifications_;
   XdgAutostart autostart_;
 };

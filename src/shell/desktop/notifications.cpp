@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <libnotify/notify.h>
 
+#include "shell/core/activation_token.hpp"
 #include "shell/desktop/notification_rules.hpp"
 
 namespace vantoli::shell::desktop {
@@ -102,9 +103,12 @@ struct LibnotifyNotifications::Impl {
     return *body_markup;
   }
 
-  static void on_action(NotifyNotification*, char* key, gpointer data) {
+  static void on_action(NotifyNotification* notification, char* key, gpointer data) {
     auto* action = static_cast<ActionData*>(data);
-    action->impl->action_invoked(action->serial, key != nullptr ? key : "");
+    // Handed over by the server with the action (only then), for the window to come forward.
+    const char* token = notify_notification_get_activation_token(notification);
+    action->impl->action_invoked(action->serial, key != nullptr ? key : "",
+                                 token != nullptr ? token : "");
   }
 
   static void on_closed_signal(NotifyNotification* notification, gpointer data) {
@@ -114,7 +118,7 @@ struct LibnotifyNotifications::Impl {
                              notify_notification_get_closed_reason(notification))));
   }
 
-  void action_invoked(std::uint64_t serial, std::string_view key) {
+  void action_invoked(std::uint64_t serial, std::string_view key, std::string token) {
     auto it = live.find(serial);
     if (it == live.end()) {
       return;
@@ -122,6 +126,10 @@ struct LibnotifyNotifications::Impl {
     auto action = accepted_action(key, it->second.buttons);
     if (!action) {
       return;
+    }
+    // A click on the body brings the main window forward.
+    if (!*action || !it->second.on_activated) {
+      offer_activation_token(std::move(token));
     }
     // Copied: the handler may close notifications and so drop this entry.
     auto handler = it->second.on_activated;

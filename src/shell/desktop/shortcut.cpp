@@ -168,6 +168,19 @@ std::expected<void, std::string> KeybinderShortcut::register_shortcut(
   static bool initialised = false;
   if (!initialised) {
     keybinder_init();
+    // Keybinder writes a warning of its own for every grab it cannot take, at a bind and again
+    // at each keymap change, when it grabs anew; the bind's failure reaches the caller as a
+    // value, and a later one changes nothing the program can act on.
+    g_log_set_handler(
+        nullptr, G_LOG_LEVEL_WARNING,
+        [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+          std::string_view text = message != nullptr ? message : "";
+          if (text.starts_with("Binding '") && text.ends_with("' failed!")) {
+            return;
+          }
+          g_log_default_handler(domain, level, message, data);
+        },
+        nullptr);
     initialised = true;
   }
   guint keyval = 0;

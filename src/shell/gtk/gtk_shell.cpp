@@ -1,9 +1,11 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -158,6 +160,21 @@ std::expected<int, std::string> GtkShell::run(int argc, char** argv) {
 
 void GtkShell::start() {
   trace_mark("gtk-ready");
+  // Handled in the event loop (never inside the signal handler), as an exit request.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          auto* shell = static_cast<GtkShell*>(data);
+          if (shell->options_.on_quit_signal) {
+            shell->options_.on_quit_signal(*shell);
+          } else {
+            (void)shell->exit(0);
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                &system_prefers_dark_, nullptr);
   bool automated = automation_requested();

@@ -27,6 +27,9 @@ struct ShellOptions {
   // A later launch of the program hands over its arguments and working directory and ends.
   std::function<void(Shell&, std::vector<std::string> arguments, std::string working_directory)>
       on_second_instance;
+  // SIGTERM (the end of the session), SIGHUP or SIGINT reached the running program; runs on
+  // the main thread. Left empty, the event loop ends with code 0.
+  std::function<void(Shell&)> on_quit_signal;
   // Made on the main thread once GTK is up; may be left empty.
   std::function<std::unique_ptr<DesktopFacilities>()> make_desktop;
 };

@@ -6,6 +6,11 @@
 // Xlib's macro would rename the shell's Status type.
 #undef Status
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include "shell/core/activation_token.hpp"
 
 namespace vantoli::shell::gtk {
 
@@ -98,7 +103,14 @@ Status WebWindow::unminimize() {
 }
 
 Status WebWindow::set_focus() {
-  return request([](WebWindow& w) {
+  // A Wayland compositor raises a window only with the token that came with the request.
+  return request([token = take_activation_token()](WebWindow& w) {
+#ifdef GDK_WINDOWING_WAYLAND
+    GdkDisplay* display = gtk_widget_get_display(w.window_);
+    if (token && GDK_IS_WAYLAND_DISPLAY(display)) {
+      gdk_wayland_display_set_startup_notification_id(display, token->c_str());
+    }
+#endif
     guint32 time = GDK_CURRENT_TIME;
 #ifdef GDK_WINDOWING_X11
     GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
