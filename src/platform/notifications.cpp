@@ -7,7 +7,7 @@
 
 #include "persistence/task_input.hpp"
 #include "platform/native_answers.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 

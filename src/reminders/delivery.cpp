@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "persistence/sqlite.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "persistence/reminder_state.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 namespace {

@@ -1,4 +1,4 @@
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 #include <cstdio>
 #include <ctime>
