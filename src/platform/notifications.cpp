@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
-#include "persistence/task_input.hpp"
 #include "platform/native_answers.hpp"
 #include "rules/reminder_rules.hpp"
+#include "rules/unicode_text.hpp"
 
 namespace vantoli {
 
