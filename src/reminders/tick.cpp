@@ -77,12 +77,6 @@ Status mark_deadline_recorded(sqlite3* db, std::string_view task_id, Millis now)
   return {};
 }
 
-bool stopped_by_gate(Millis now, const Preferences& preferences) {
-  return !preferences.onboarding_done || !preferences.reminders_enabled ||
-         in_quiet_hours(now, preferences) ||
-         (preferences.hyperfocus_until && now < *preferences.hyperfocus_until);
-}
-
 // What the steps inside the transaction decided: the reminder to return, if any.
 struct Decision {
   std::optional<Notice> notice;
@@ -288,7 +282,7 @@ Result<std::vector<Notice>> reminder_tick(Store& store, Millis now) {
     store.last_purge_day_key = *day_key;
   }
 
-  if (stopped_by_gate(now, *preferences)) {
+  if (reminders_held(now, *preferences)) {
     return std::vector<Notice>{};
   }
 

@@ -67,6 +67,19 @@ bool in_quiet_hours(Millis now, const Preferences& preferences) {
   return hour >= start || hour < end;
 }
 
+bool calm_mode_on(const Preferences& preferences) {
+  return preferences.calm_mode || preferences.theme == "calm";
+}
+
+bool in_hyperfocus(Millis now, const Preferences& preferences) {
+  return preferences.hyperfocus_until && now < *preferences.hyperfocus_until;
+}
+
+bool reminders_held(Millis now, const Preferences& preferences) {
+  return !preferences.onboarding_done || !preferences.reminders_enabled ||
+         in_quiet_hours(now, preferences) || in_hyperfocus(now, preferences);
+}
+
 Result<std::string> local_day_key(Millis now) {
   auto tm = local_time(now);
   if (!tm) {

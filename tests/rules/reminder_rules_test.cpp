@@ -102,6 +102,49 @@ TEST_F(QuietHours, InstantsBefore1970FallOnTheRightHour) {
   EXPECT_TRUE(in_quiet_hours(0, quiet(0, 1)));
 }
 
+using HeldBack = TimeZone;
+
+// Each gate alone holds reminders back; noon UTC is outside the default quiet hours.
+TEST_F(HeldBack, EachGateHoldsRemindersBack) {
+  const Millis noon = kMidnightUtc + 12 * kHour;
+  Preferences open;
+  open.onboarding_done = true;
+  struct Case {
+    const char* name;
+    void (*change)(Preferences&, Millis);
+    bool held;
+  };
+  const Case cases[] = {
+      {"all open", [](Preferences&, Millis) {}, false},
+      {"onboarding not done", [](Preferences& p, Millis) { p.onboarding_done = false; }, true},
+      {"reminders off", [](Preferences& p, Millis) { p.reminders_enabled = false; }, true},
+      {"quiet hours",
+       [](Preferences& p, Millis) {
+         p.quiet_start = 12;
+         p.quiet_end = 13;
+       },
+       true},
+      {"hyperfocus", [](Preferences& p, Millis now) { p.hyperfocus_until = now + 1; }, true},
+      {"hyperfocus ends now", [](Preferences& p, Millis now) { p.hyperfocus_until = now; }, false},
+      {"calm mode alone", [](Preferences& p, Millis) { p.calm_mode = true; }, false},
+  };
+  for (const Case& c : cases) {
+    Preferences p = open;
+    c.change(p, noon);
+    EXPECT_EQ(reminders_held(noon, p), c.held) << c.name;
+  }
+}
+
+TEST(CalmMode, OnBySwitchOrByTheme) {
+  Preferences p;
+  EXPECT_FALSE(calm_mode_on(p));
+  p.theme = "calm";
+  EXPECT_TRUE(calm_mode_on(p));
+  p.theme = "dark";
+  p.calm_mode = true;
+  EXPECT_TRUE(calm_mode_on(p));
+}
+
 using DayKey = TimeZone;
 
 TEST_F(DayKey, IsTheLocalDate) {
