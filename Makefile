@@ -5,7 +5,7 @@ BENCH_BUILD ?= build/bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps ui build package test-cpp test-ui test-install test-e2e bench dev format clean
+.PHONY: run test deps ui build package test-includes test-lint test-cpp test-ui test-install test-e2e bench dev format clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,14 @@ run: build
 package: build
 	cmake --build $(BUILD) --target package
 
+# Each src/ folder includes only the folders src/includes.txt allows it.
+test-includes:
+	scripts/check-includes --self-test
+	scripts/check-includes
+
+test-lint: deps
+	@if [ -f ui/package.json ]; then npm --prefix ui run --silent lint; fi
+
 test-cpp: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -39,7 +47,7 @@ test-install: package
 test-e2e: build
 	@if [ -x e2e/run ]; then e2e/run $(BUILD); fi
 
-test: test-cpp test-ui test-install test-e2e
+test: test-includes test-lint test-cpp test-ui test-install test-e2e
 
 bench: ui
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOLI_BENCH=ON $(CMAKE_FLAGS)

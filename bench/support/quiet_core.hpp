@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/api/command_call.hpp"
-#include "shell/api/events.hpp"
+#include "ports/command_call.hpp"
+#include "ports/events.hpp"
 #include "state/desktop.hpp"
 
 namespace vantoli::bench {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "persistence/store.hpp"
-#include "reminders/texts.hpp"
 #include "reminders/tick.hpp"
+#include "rules/reminder_rules.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

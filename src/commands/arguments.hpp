@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
+#include "ports/command_call.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
-#include "shell/api/command_call.hpp"
 
 namespace vantoli {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "ports/command_call.hpp"
 #include "records/records.hpp"
 #include "records/result.hpp"
-#include "shell/api/command_call.hpp"
 #include "state/app.hpp"
 
 namespace vantoli {

@@ -13,8 +13,8 @@
 
 #include "commands/dispatcher.hpp"
 #include "platform/runtime.hpp"
+#include "ports/command_call.hpp"
 #include "records/result.hpp"
-#include "shell/api/command_call.hpp"
 #include "shell/api/shell.hpp"
 #include "state/app_state.hpp"
 

@@ -1,5 +1,5 @@
 #include "persistence/store.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 

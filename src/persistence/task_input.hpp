@@ -24,20 +24,6 @@ inline constexpr std::size_t kMaxTitleChars = 240;
 inline constexpr std::size_t kMaxNoteChars = 10000;
 inline constexpr std::size_t kMaxSteps = 100;
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
-// above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
-// Number of scalar values of well-formed UTF-8 text.
-std::size_t count_scalars(std::string_view text);
-
-// True for the characters with the Unicode White_Space property.
-bool is_white_space(char32_t c);
-
-// The text without its leading and trailing White_Space. Ill-formed bytes are never
-// trimmed, so they stay for the validity check to refuse.
-std::string_view trim_white_space(std::string_view text);
-
 // 1 to 240 characters, well-formed, no control character (U+0000-U+001F, U+007F-U+009F).
 Status validate_title(std::string_view title);
 

@@ -9,6 +9,7 @@
 #include "platform/reminder_window.hpp"
 #include "platform/tray.hpp"
 #include "records/json_writer.hpp"
+#include "rules/reminder_rules.hpp"
 #include "state/events.hpp"
 
 namespace vantoli {
@@ -83,7 +84,7 @@ Status deliver_reminder(PlatformDesktop& app, const Notice& notice,
   PlatformRuntime& runtime = app.runtime();
   close_banner(runtime);
 
-  if (preferences.calm_mode || preferences.theme == "calm") {
+  if (calm_mode_on(preferences)) {
     return {};
   }
   if (notice.kind == "stage_3" && preferences.optional_window && !preferences.privacy_mode) {

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
-#include "persistence/task_input.hpp"
 #include "platform/native_answers.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
+#include "rules/unicode_text.hpp"
 
 namespace vantoli {
 
@@ -272,14 +272,8 @@ BannerContent reminder_banner_content(const Notice& notice, const Preferences& p
 void startup_nudge(PlatformDesktop& app, const Snapshot& snapshot) {
   const Preferences& preferences = snapshot.preferences;
   Millis now = app.now();
-  if (!preferences.onboarding_done || !preferences.reminders_enabled ||
-      !preferences.notifications_enabled || preferences.calm_mode || preferences.theme == "calm") {
-    return;
-  }
-  if (preferences.hyperfocus_until && *preferences.hyperfocus_until > now) {
-    return;
-  }
-  if (in_quiet_hours(now, preferences)) {
+  if (reminders_held(now, preferences) || !preferences.notifications_enabled ||
+      calm_mode_on(preferences)) {
     return;
   }
   bool busy = std::any_of(snapshot.tasks.begin(), snapshot.tasks.end(),

@@ -4,13 +4,13 @@
 
 #include "platform/main_window.hpp"
 #include "platform/reminder_window.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 
 bool reminder_window_permitted(const Preferences& preferences) {
-  return preferences.optional_window && !preferences.privacy_mode && !preferences.calm_mode &&
-         preferences.theme != "calm" && preferences.reminders_enabled &&
-         preferences.onboarding_done;
+  return preferences.optional_window && !preferences.privacy_mode && !calm_mode_on(preferences) &&
+         preferences.reminders_enabled && preferences.onboarding_done;
 }
 
 std::optional<shell::Theme> window_theme_for(std::string_view theme) {

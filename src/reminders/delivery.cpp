@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "persistence/sqlite.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 
@@ -15,17 +15,6 @@ constexpr const char* kOpenEventQuery =
     "WHERE e.id = ?1 AND e.response IS NULL";
 
 constexpr const char* kWriteMetadata = "UPDATE reminder_events SET metadata = ?1 WHERE id = ?2";
-
-// Reminders may not be shown at this instant.
-bool gates_closed(const Preferences& preferences, Millis now) {
-  if (!preferences.onboarding_done || !preferences.reminders_enabled) {
-    return true;
-  }
-  if (preferences.hyperfocus_until && now < *preferences.hyperfocus_until) {
-    return true;
-  }
-  return in_quiet_hours(now, preferences);
-}
 
 struct OpenEvent {
   Notice notice;
@@ -99,7 +88,7 @@ Result<bool> deliver_native_reminder(Store& store, std::string_view event_id, Mi
     if (!preferences) {
       return fail(std::move(preferences.error()));
     }
-    if (gates_closed(*preferences, now)) {
+    if (reminders_held(now, *preferences)) {
       return false;
     }
     auto event = read_open_event(db, event_id, preferences->privacy_mode);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "persistence/reminder_state.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 
@@ -75,12 +75,6 @@ Status mark_deadline_recorded(sqlite3* db, std::string_view task_id, Millis now)
     return fail_db();
   }
   return {};
-}
-
-bool stopped_by_gate(Millis now, const Preferences& preferences) {
-  return !preferences.onboarding_done || !preferences.reminders_enabled ||
-         in_quiet_hours(now, preferences) ||
-         (preferences.hyperfocus_until && now < *preferences.hyperfocus_until);
 }
 
 // What the steps inside the transaction decided: the reminder to return, if any.
@@ -288,7 +282,7 @@ Result<std::vector<Notice>> reminder_tick(Store& store, Millis now) {
     store.last_purge_day_key = *day_key;
   }
 
-  if (stopped_by_gate(now, *preferences)) {
+  if (reminders_held(now, *preferences)) {
     return std::vector<Notice>{};
   }
 

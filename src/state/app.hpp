@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "ports/events.hpp"
 #include "records/records.hpp"
-#include "shell/api/events.hpp"
 #include "state/app_state.hpp"
 #include "state/desktop.hpp"
 

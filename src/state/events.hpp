@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/api/events.hpp"
+#include "ports/events.hpp"
 
 namespace vantoli {
 

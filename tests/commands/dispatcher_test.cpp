@@ -11,7 +11,7 @@
 #include "commands/arguments.hpp"
 #include "commands/dispatcher.hpp"
 #include "state/change.hpp"
-#include "state/fixture.hpp"
+#include "support/app_fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "reminders/delivery.hpp"
-#include "state/fixture.hpp"
+#include "support/app_fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "reminders/service.hpp"
 #include "state/events.hpp"
-#include "state/fixture.hpp"
+#include "support/app_fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

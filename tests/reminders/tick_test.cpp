@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "persistence/store.hpp"
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 #include "support/store_test.hpp"
 
 namespace vantoli {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "state/change.hpp"
-#include "state/fixture.hpp"
+#include "support/app_fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "state/change.hpp"
 #include "state/events.hpp"
-#include "state/fixture.hpp"
+#include "support/app_fixture.hpp"
 
 namespace vantoli::testing {
 namespace {

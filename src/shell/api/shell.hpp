@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "ports/events.hpp"
 #include "shell/api/desktop_facilities.hpp"
-#include "shell/api/events.hpp"
 
 namespace vantoli::shell {
 

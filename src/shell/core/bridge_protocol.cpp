@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "shell/api/events.hpp"
+#include "ports/events.hpp"
 
 namespace vantoli::shell {
 

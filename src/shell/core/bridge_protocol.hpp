@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/api/command_call.hpp"
+#include "ports/command_call.hpp"
 
 namespace vantoli::shell {
 

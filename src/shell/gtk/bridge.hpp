@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
+#include "ports/command_call.hpp"
 #include "shell/api/app_context.hpp"
-#include "shell/api/command_call.hpp"
 
 namespace vantoli::shell::gtk {
 

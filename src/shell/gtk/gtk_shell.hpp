@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/command_call.hpp"
 #include "shell/api/app_context.hpp"
-#include "shell/api/command_call.hpp"
 #include "shell/api/desktop_facilities.hpp"
 #include "shell/api/shell.hpp"
 

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { BackendApi } from '../bridge/api';
 import type { PlatformStatus, Snapshot } from '../core/types';
 import { errorText } from './bootstrap';
@@ -45,7 +45,9 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
   const inFlightRef = useRef(false);
   const refreshSequence = useRef(0);
   const apiRef = useRef(api);
-  apiRef.current = api;
+  useLayoutEffect(() => {
+    apiRef.current = api;
+  }, [api]);
 
   const install = useCallback((next: Snapshot) => {
     snapshotRef.current = next;
@@ -105,7 +107,7 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
         setBusy(false);
       }
     },
-    [install, installSnapshot],
+    [install, installSnapshot, setAnnouncement],
   );
 
   const runCommand = useCallback(
@@ -124,7 +126,7 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
         setBusy(false);
       }
     },
-    [],
+    [setAnnouncement],
   );
 
   return {

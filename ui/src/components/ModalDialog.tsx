@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 
 export interface ModalDialogProps {
   title: string;
@@ -54,7 +54,9 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
   const layerRef = useRef<HTMLDivElement>(null);
   const headingId = useId();
   const onCloseRef = useRef(onClose);
-  onCloseRef.current = onClose;
+  useLayoutEffect(() => {
+    onCloseRef.current = onClose;
+  }, [onClose]);
   const lastFocusedRef = useRef<HTMLElement | null>(null);
 
   useEffect(() => {

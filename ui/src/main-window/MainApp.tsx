@@ -43,7 +43,9 @@ export function MainApp() {
 
   const [view, setView] = useState<ViewId>('now');
   const viewRef = useRef<ViewId>('now');
-  viewRef.current = view;
+  useLayoutEffect(() => {
+    viewRef.current = view;
+  }, [view]);
   const [dialog, setDialogState] = useState<DialogRequest | null>(null);
   const dialogRef = useRef<DialogRequest | null>(null);
   const [now, setNow] = useState(() => Date.now());

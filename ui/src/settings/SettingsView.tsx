@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ChangeEvent, type MouseEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ChangeEvent, type MouseEvent } from 'react';
 import { fieldMessage, frenchValidity } from '../components/fieldValidity';
 import { InfoTip } from '../components/InfoTip';
 import { CheckboxSetting, LabelWithTip } from '../components/SettingRows';
@@ -70,7 +70,9 @@ export function SettingsView({
   const [tab, setTab] = useState<SettingsTabId>('display');
   const formRef = useRef<HTMLFormElement>(null);
   const savedRef = useRef(preferences);
-  savedRef.current = preferences;
+  useLayoutEffect(() => {
+    savedRef.current = preferences;
+  }, [preferences]);
 
   const shown = draft ?? preferences;
   const pending = pendingGroups(draft, preferences);

@@ -177,8 +177,9 @@ export function useNearScreen(tasks: readonly Task[], start: number, firstDraw: 
   const [focused, setFocused] = useState(false);
   const elementRef = useRef<HTMLElement | null>(null);
   const tasksRef = useRef(tasks);
-  tasksRef.current = tasks;
   const fullRef = useRef(false);
+  // Whether the run appeared after the list's first drawing, as it was when it appeared.
+  const lateRef = useRef(watched && !firstDraw);
   const stopRef = useRef<(() => void) | null>(null);
 
   const ref = useCallback(
@@ -196,12 +197,16 @@ export function useNearScreen(tasks: readonly Task[], start: number, firstDraw: 
   );
   useEffect(() => () => stopRef.current?.(), []);
   useLayoutEffect(() => {
-    if (watched && !firstDraw && elementRef.current && nearNow(elementRef.current)) setSeen(true);
+    if (lateRef.current && elementRef.current && nearNow(elementRef.current)) setSeen(true);
     // Only when the run appears: later, the observer tells.
   }, []);
 
   const near = !watched || seen || focused;
-  fullRef.current = near;
+  // The observer reads the run as it was last drawn.
+  useLayoutEffect(() => {
+    tasksRef.current = tasks;
+    fullRef.current = near;
+  }, [tasks, near]);
   return {
     near,
     ref,

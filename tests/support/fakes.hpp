@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "ports/command_call.hpp"
+#include "ports/events.hpp"
 #include "records/json_writer.hpp"
-#include "shell/api/command_call.hpp"
-#include "shell/api/events.hpp"
 #include "state/desktop.hpp"
 
 namespace vantoli::testing {

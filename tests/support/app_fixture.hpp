@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "state/app.hpp"
-#include "state/fakes.hpp"
 #include "support/app_state_test.hpp"
+#include "support/fakes.hpp"
 
 namespace vantoli::testing {
 

@@ -1,10 +1,12 @@
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 namespace vantoli {
 namespace {
@@ -50,36 +52,22 @@ Preferences quiet(std::uint32_t start, std::uint32_t end) {
   return p;
 }
 
-struct QuietCase {
-  std::uint32_t start;
-  std::uint32_t end;
-  Millis at; // minutes past midnight UTC, in UTC
-  bool quiet;
-};
-
 using QuietHours = TimeZone;
 
+// The interface's inQuietHours reads the same table: both sides keep one rule.
 TEST_F(QuietHours, FollowTheBoundsOnTheLocalClock) {
-  const QuietCase cases[] = {
-      {22, 8, 21 * 60 + 59, false},
-      {22, 8, 22 * 60, true},
-      {22, 8, 7 * 60 + 59, true},
-      {22, 8, 8 * 60, false},
-      {22, 8, 0, true},
-      {9, 17, 9 * 60, true},
-      {9, 17, 16 * 60 + 59, true},
-      {9, 17, 8 * 60 + 59, false},
-      {9, 17, 17 * 60, false},
-      {0, 0, 0, false},
-      {0, 0, 12 * 60, false},
-      {5, 5, 5 * 60, false},
-      {23, 0, 23 * 60 + 30, true},
-      {0, 1, 0, true},
-      {0, 1, 60, false},
-  };
-  for (const QuietCase& c : cases) {
-    EXPECT_EQ(in_quiet_hours(kMidnightUtc + c.at * kMinute, quiet(c.start, c.end)), c.quiet)
-        << c.start << "-" << c.end << " at minute " << c.at;
+  std::ifstream file(VANTOLI_QUIET_HOURS_CASES);
+  ASSERT_TRUE(file) << VANTOLI_QUIET_HOURS_CASES;
+  const nlohmann::json cases = nlohmann::json::parse(file);
+  ASSERT_FALSE(cases.empty());
+  for (const nlohmann::json& c : cases) {
+    const std::string at = c.at("at");
+    const Millis minutes = std::stoi(at.substr(0, 2)) * 60 + std::stoi(at.substr(3, 2));
+    EXPECT_EQ(
+        in_quiet_hours(kMidnightUtc + minutes * kMinute,
+                       quiet(c.at("start").get<std::uint32_t>(), c.at("end").get<std::uint32_t>())),
+        c.at("quiet").get<bool>())
+        << c.dump();
   }
 }
 
@@ -100,6 +88,49 @@ TEST_F(QuietHours, InstantsBefore1970FallOnTheRightHour) {
   EXPECT_TRUE(in_quiet_hours(-1, quiet(23, 0)));
   EXPECT_FALSE(in_quiet_hours(-1, quiet(0, 1)));
   EXPECT_TRUE(in_quiet_hours(0, quiet(0, 1)));
+}
+
+using HeldBack = TimeZone;
+
+// Each gate alone holds reminders back; noon UTC is outside the default quiet hours.
+TEST_F(HeldBack, EachGateHoldsRemindersBack) {
+  const Millis noon = kMidnightUtc + 12 * kHour;
+  Preferences open;
+  open.onboarding_done = true;
+  struct Case {
+    const char* name;
+    void (*change)(Preferences&, Millis);
+    bool held;
+  };
+  const Case cases[] = {
+      {"all open", [](Preferences&, Millis) {}, false},
+      {"onboarding not done", [](Preferences& p, Millis) { p.onboarding_done = false; }, true},
+      {"reminders off", [](Preferences& p, Millis) { p.reminders_enabled = false; }, true},
+      {"quiet hours",
+       [](Preferences& p, Millis) {
+         p.quiet_start = 12;
+         p.quiet_end = 13;
+       },
+       true},
+      {"hyperfocus", [](Preferences& p, Millis now) { p.hyperfocus_until = now + 1; }, true},
+      {"hyperfocus ends now", [](Preferences& p, Millis now) { p.hyperfocus_until = now; }, false},
+      {"calm mode alone", [](Preferences& p, Millis) { p.calm_mode = true; }, false},
+  };
+  for (const Case& c : cases) {
+    Preferences p = open;
+    c.change(p, noon);
+    EXPECT_EQ(reminders_held(noon, p), c.held) << c.name;
+  }
+}
+
+TEST(CalmMode, OnBySwitchOrByTheme) {
+  Preferences p;
+  EXPECT_FALSE(calm_mode_on(p));
+  p.theme = "calm";
+  EXPECT_TRUE(calm_mode_on(p));
+  p.theme = "dark";
+  p.calm_mode = true;
+  EXPECT_TRUE(calm_mode_on(p));
 }
 
 using DayKey = TimeZone;

@@ -1,4 +1,4 @@
-#include "reminders/texts.hpp"
+#include "rules/reminder_rules.hpp"
 
 #include <cstdio>
 #include <ctime>
@@ -65,6 +65,19 @@ bool in_quiet_hours(Millis now, const Preferences& preferences) {
     return start <= hour && hour < end;
   }
   return hour >= start || hour < end;
+}
+
+bool calm_mode_on(const Preferences& preferences) {
+  return preferences.calm_mode || preferences.theme == "calm";
+}
+
+bool in_hyperfocus(Millis now, const Preferences& preferences) {
+  return preferences.hyperfocus_until && now < *preferences.hyperfocus_until;
+}
+
+bool reminders_held(Millis now, const Preferences& preferences) {
+  return !preferences.onboarding_done || !preferences.reminders_enabled ||
+         in_quiet_hours(now, preferences) || in_hyperfocus(now, preferences);
 }
 
 Result<std::string> local_day_key(Millis now) {

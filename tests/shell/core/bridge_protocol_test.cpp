@@ -1,6 +1,6 @@
 #include "shell/core/bridge_protocol.hpp"
 
-#include "shell/api/events.hpp"
+#include "ports/events.hpp"
 
 #include <gtest/gtest.h>
 
