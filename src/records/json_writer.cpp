@@ -478,7 +478,10 @@ template <class R> void append_record(std::string& out, const R& record) {
 
 // A large record, field by field: each element of an array of records in room of its own,
 // so that the room asked beyond the text stays that of one element.
-template <class R> void append_record_by_fields(std::string& out, const R& record) {
+template <class R>
+void append_record_by_fields(std::string& out, const R& record,
+                             const std::vector<std::size_t>& element_bounds) {
+  std::size_t next = 0;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (
         [&] {
@@ -491,7 +494,7 @@ template <class R> void append_record_by_fields(std::string& out, const R& recor
               return p;
             });
             for (std::size_t k = 0; k < items.size(); ++k) {
-              append(out, 1 + record_bound(items[k]), [&](char* p) {
+              append(out, 1 + element_bounds[next++], [&](char* p) {
                 if (k > 0) {
                   *p++ = ',';
                 }
@@ -512,7 +515,9 @@ template <class R> void append_record_by_fields(std::string& out, const R& recor
 
 // The likely size of a record's text, and beyond it the room the largest element of its
 // arrays of records asks for: what append_record_by_fields needs to write without regrowing.
-template <class R> std::size_t room_by_fields(const R& record) {
+// The room of each element is kept for it.
+template <class R>
+std::size_t room_by_fields(const R& record, std::vector<std::size_t>& element_bounds) {
   std::size_t likely = 1;
   std::size_t largest = 0;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -526,6 +531,7 @@ template <class R> std::size_t room_by_fields(const R& record) {
               const Room room = record_room<true>(item);
               likely += room.likely;
               largest = std::max(largest, room.bound);
+              element_bounds.push_back(room.bound);
             }
           } else {
             likely += field_room<false, R, I>(record).bound;
@@ -582,8 +588,10 @@ void write_preferences_json(std::string& out, const Preferences& preferences) {
 
 void write_snapshot_json(std::string& out, const Snapshot& snapshot) {
   // One allocation for the whole text instead of a dozen regrowths of a large answer.
-  out.reserve(out.size() + room_by_fields(snapshot));
-  append_record_by_fields(out, snapshot);
+  std::vector<std::size_t> element_bounds;
+  element_bounds.reserve(snapshot.tasks.size() + snapshot.notices.size());
+  out.reserve(out.size() + room_by_fields(snapshot, element_bounds));
+  append_record_by_fields(out, snapshot, element_bounds);
 }
 
 void write_platform_status_json(std::string& out, const PlatformStatus& status) {
