@@ -2,10 +2,12 @@
 BUILD ?= build/release
 DEBUG_BUILD ?= build/debug
 BENCH_BUILD ?= build/bench
+SANITIZE_BUILD ?= build/sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps ui build package test-includes test-lint test-cpp test-ui test-install test-e2e bench dev format clean
+.PHONY: run test deps ui build package test-includes test-lint test-cpp test-ui test-install test-e2e \
+        test-sanitize bench dev format clean
 
 deps:
 	@scripts/install-deps
@@ -47,7 +49,19 @@ test-install: package
 test-e2e: build
 	@if [ -x e2e/run ]; then e2e/run $(BUILD); fi
 
-test: test-includes test-lint test-cpp test-ui test-install test-e2e
+# The records' tests (the JSON writer and readers, at the edges of every value) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, with the standard library's own checks (a
+# writer that asks for too little room fails there), optimised as the program is. A build of
+# its own with the core only, and only the target it runs.
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
+                 -D_GLIBCXX_ASSERTIONS
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOLI_GUI=OFF \
+	      -DVANTOLI_WERROR=ON -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target records_tests
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 $(SANITIZE_BUILD)/tests/records/records_tests --gtest_brief=1
+
+test: test-includes test-lint test-cpp test-sanitize test-ui test-install test-e2e
 
 bench: ui
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOLI_BENCH=ON $(CMAKE_FLAGS)

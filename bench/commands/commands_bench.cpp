@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "persistence/store.hpp"
 #include "records/json_writer.hpp"
 #include "support/quiet_core.hpp"
+#include "support/ratios.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantoli {
@@ -29,10 +29,12 @@ namespace {
 
 constexpr int kTasks = 1000;
 constexpr int kStepsPerTask = 5;
-using Clock = std::chrono::steady_clock;
 
+using bench::Clock;
+using bench::median;
 using bench::QuietDesktop;
 using bench::QuietEvents;
+using bench::seconds;
 using bench::WaitingResponder;
 
 void die(const std::string& what) {
@@ -113,18 +115,6 @@ struct Bench {
 Bench& bench() {
   static Bench instance;
   return instance;
-}
-
-double seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) {
-    return 0;
-  }
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 struct Pair {
@@ -249,30 +239,18 @@ void print_medians(const char* name, const Pair& pair) {
               name, median(pair.store) * 1e6, median(pair.dispatch) * 1e6, pair.store.size());
 }
 
-void print_ratio(const char* name, const Pair& pair, double limit) {
-  const double store = median(pair.store);
-  if (store <= 0) {
-    std::printf("ratio %s n/a (target <= %.2f)\n", name, limit);
-    return;
-  }
-  std::printf("ratio %s %.3f (target <= %.2f)\n", name, median(pair.dispatch) / store, limit);
+void print_pair_ratio(const char* name, const Pair& pair, double limit) {
+  bench::print_ratio(name, median(pair.dispatch), median(pair.store), limit, 3);
 }
 
 } // namespace
-} // namespace vantoli
 
-int main(int argc, char** argv) {
-  using namespace vantoli;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
+void bench::report() {
   std::printf("\n");
   print_medians("create_task", create_pair);
   print_medians("get_snapshot", snapshot_pair);
-  print_ratio("dispatch_create_task", create_pair, 1.3);
-  print_ratio("dispatch_get_snapshot", snapshot_pair, 1.3);
-  benchmark::Shutdown();
-  return 0;
+  print_pair_ratio("dispatch_create_task", create_pair, 1.3);
+  print_pair_ratio("dispatch_get_snapshot", snapshot_pair, 1.3);
 }
+
+} // namespace vantoli

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -18,6 +17,7 @@
 
 #include "persistence/store.hpp"
 #include "records/json_writer.hpp"
+#include "support/ratios.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantoli {
@@ -110,23 +110,10 @@ void BM_LoadSnapshotJson(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSnapshotJson)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-using Clock = std::chrono::steady_clock;
-double seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-// The value below which the given share of the values lie.
-double quantile(std::vector<double> values, double share) {
-  if (values.empty()) {
-    return 0;
-  }
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-}
-
-double median(std::vector<double> values) {
-  return quantile(std::move(values), 0.5);
-}
+using bench::Clock;
+using bench::median;
+using bench::quantile;
+using bench::seconds;
 
 // Per-iteration times of an operation and of its floor, by benchmark name.
 struct Pair {
@@ -335,31 +322,18 @@ void BM_CreateTaskWriteAndFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateTaskWriteAndFloor)->Arg(100)->Iterations(201)->Unit(benchmark::kMicrosecond);
 
-void print_ratio(const char* name, const std::string& pair_name, double limit) {
+void print_pair_ratio(const char* name, const std::string& pair_name, double limit) {
   const Pair& pair = pairs()[pair_name];
-  const double floor = median(pair.floor);
-  if (floor <= 0) {
-    std::printf("ratio %s n/a (target <= %g)\n", name, limit);
-    return;
-  }
-  std::printf("ratio %s %.2f (target <= %g)\n", name, median(pair.operation) / floor, limit);
+  bench::print_ratio(name, median(pair.operation), median(pair.floor), limit);
 }
 
 } // namespace
-} // namespace vantoli
 
-int main(int argc, char** argv) {
-  using namespace vantoli;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-
-  print_ratio("create_task_write_vs_commit_floor", "create_task/100", 1.2);
-  print_ratio("load_snapshot_1000_vs_read_floor", "load_snapshot/1000", 1.2);
-  print_ratio("load_snapshot_10000_vs_read_floor", "load_snapshot/10000", 1.2);
+void bench::report() {
+  print_pair_ratio("create_task_write_vs_commit_floor", "create_task/100", 1.2);
+  print_pair_ratio("load_snapshot_1000_vs_read_floor", "load_snapshot/1000", 1.2);
+  print_pair_ratio("load_snapshot_10000_vs_read_floor", "load_snapshot/10000", 1.2);
   fixtures().clear();
-  benchmark::Shutdown();
-  return 0;
 }
+
+} // namespace vantoli

@@ -37,29 +37,36 @@ Result<std::optional<AnswerableTask>> find_answerable(sqlite3* db, std::string_v
   return AnswerableTask{std::move(*task_id), *version};
 }
 
+std::expected<Snapshot, AnswerFailure> refused(Result<Snapshot> outcome) {
+  if (!outcome) {
+    return std::unexpected(AnswerFailure{AnswerFailure::Kind::other, std::move(outcome.error())});
+  }
+  return std::move(*outcome);
+}
+
 } // namespace
 
-Result<Snapshot> Store::answer_native_reminder(std::string_view id, std::string_view answer,
-                                               Millis now) {
+std::expected<Snapshot, AnswerFailure>
+Store::answer_native_reminder(std::string_view id, std::string_view answer, Millis now) {
   // The store lock is held to the end, so the version read here is still the one the
   // transition checks.
   auto task = find_answerable(db(), id);
   if (!task) {
-    return fail(task.error());
+    return std::unexpected(AnswerFailure{AnswerFailure::Kind::other, std::move(task.error())});
   }
   if (!*task) {
-    return fail(std::string(kStaleReminder));
+    return std::unexpected(AnswerFailure{AnswerFailure::Kind::stale, std::string(kStaleReminder)});
   }
   if (answer == "still_on") {
-    return acknowledge_reminder((*task)->id, 20, now);
+    return refused(acknowledge_reminder((*task)->id, 20, now));
   }
   if (answer == "pause" || answer == "complete") {
-    return transition_task((*task)->id, (*task)->version, answer, false, now);
+    return refused(transition_task((*task)->id, (*task)->version, answer, false, now));
   }
   if (answer == "dismiss") {
-    return dismiss_notice(id);
+    return refused(dismiss_notice(id));
   }
-  return fail(std::string(kUnknownAnswer));
+  return refused(fail(std::string(kUnknownAnswer)));
 }
 
 } // namespace vantoli

@@ -35,6 +35,15 @@ inline constexpr std::string_view kUnknownTaskStatus =
 
 inline constexpr std::int64_t kSchemaVersion = 1;
 
+// An answer from a notification that was not applied: its message as the user reads it, and
+// beside it whether the reminder was simply no longer current, which the desktop side does not
+// report when the user only closed the notification.
+struct AnswerFailure {
+  enum class Kind { stale, other };
+  Kind kind = Kind::other;
+  std::string message;
+};
+
 struct Store {
   std::optional<Millis> last_tick_at;
   std::optional<std::string> resume_task_id;
@@ -74,7 +83,8 @@ struct Store {
   Result<Snapshot> set_hyperfocus(std::int64_t minutes, Millis now);
   Result<Snapshot> save_preferences(const Preferences& preferences, Millis now);
   // An answer given on a desktop notification: still_on, pause, complete or dismiss.
-  Result<Snapshot> answer_native_reminder(std::string_view id, std::string_view answer, Millis now);
+  std::expected<Snapshot, AnswerFailure>
+  answer_native_reminder(std::string_view id, std::string_view answer, Millis now);
 };
 
 // Opening. The path is absolute; a new file is created 0600 with the schema.

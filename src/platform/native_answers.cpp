@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "persistence/answers.hpp"
 #include "platform/main_window.hpp"
 #include "platform/notifications.hpp"
 #include "platform/tray.hpp"
@@ -67,7 +66,8 @@ void handle_native_answer(PlatformDesktop& app, std::string_view reminder_id,
     show_main(app, false);
     return;
   }
-  auto locked = app.state().with_store([&](Store& store) -> Result<Snapshot> {
+  using Outcome = std::expected<Snapshot, AnswerFailure>;
+  auto locked = app.state().with_store([&](Store& store) -> Outcome {
     Millis now = app.now();
     auto outcome = store.answer_native_reminder(reminder_id, *answer, now);
     if (outcome) {
@@ -78,7 +78,9 @@ void handle_native_answer(PlatformDesktop& app, std::string_view reminder_id,
     }
     return outcome;
   });
-  Result<Snapshot> outcome = locked ? std::move(*locked) : fail(std::string(kRestartChangeText));
+  Outcome outcome = locked ? std::move(*locked)
+                           : std::unexpected(AnswerFailure{AnswerFailure::Kind::other,
+                                                           std::string(kRestartChangeText)});
   if (outcome) {
     emit_event(app.shell(), kChangedEvent, std::string(kNullPayload));
     refresh_tray_idle(app);
@@ -86,11 +88,11 @@ void handle_native_answer(PlatformDesktop& app, std::string_view reminder_id,
     return;
   }
   // The user closed a reminder that was answered meanwhile: nothing to tell.
-  if (*answer == kAnswerDismiss && outcome.error() == kStaleReminder) {
+  if (*answer == kAnswerDismiss && outcome.error().kind == AnswerFailure::Kind::stale) {
     return;
   }
   show_main(app, false);
-  emit_event(app.shell(), kServiceErrorEvent, json_string(outcome.error()));
+  emit_event(app.shell(), kServiceErrorEvent, json_string(outcome.error().message));
 }
 
 } // namespace vantoli

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <limits>
 #include <set>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "records/fields.hpp"
 #include "records/json_writer.hpp"
 
 namespace vantoli {
@@ -22,20 +25,6 @@ std::string integer_text(const json& value) {
 
 std::string invalid_value(const json& integer, std::string_view wanted) {
   return "invalid value: integer `" + integer_text(integer) + "`, expected " + std::string(wanted);
-}
-
-template <std::size_t N>
-std::string unknown_field(std::string_view key, const std::array<std::string_view, N>& keys) {
-  std::string text = "unknown field `" + std::string(key) + "`, expected one of ";
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) {
-      text += ", ";
-    }
-    text += '`';
-    text += keys[i];
-    text += '`';
-  }
-  return text;
 }
 
 std::string missing_field(std::string_view key) {
@@ -68,17 +57,6 @@ Result<std::vector<T>> read_list(const json& value, Read read_element) {
   return items;
 }
 
-Result<std::optional<std::int64_t>> read_optional_i64(const json& value) {
-  if (value.is_null()) {
-    return std::optional<std::int64_t>{};
-  }
-  auto read = read_i64_value(value);
-  if (!read) {
-    return fail(std::move(read.error()));
-  }
-  return std::optional<std::int64_t>{*read};
-}
-
 // Assigns a read value to a field, or gives the reason.
 template <class T, class Target> Status assign(Result<T> read, Target& target) {
   if (!read) {
@@ -88,146 +66,158 @@ template <class T, class Target> Status assign(Result<T> read, Target& target) {
   return {};
 }
 
-// --- TaskInput -----------------------------------------------------------------------------
+// --- Records, by their tables (records/fields.hpp) ------------------------------------------
 
-constexpr std::array<std::string_view, 4> kTaskInputKeys{"title", "note", "dueAt", "subtasks"};
+using records::Absent;
+using records::field_at;
+using records::field_count;
+using records::Kind;
+using records::Table;
 
-Status read_task_input_field(std::size_t index, const json& value, TaskInput& input) {
-  switch (index) {
-  case 0:
-    return assign(read_string_value(value), input.title);
-  case 1:
-    return assign(read_string_value(value), input.note);
-  case 2:
-    return assign(read_optional_i64(value), input.due_at);
-  default:
-    return assign(read_list<std::string>(value, read_string_value), input.subtasks);
-  }
+template <class R> constexpr auto kKeys = []<std::size_t... I>(std::index_sequence<I...>) {
+  return std::array<std::string_view, sizeof...(I)>{field_at<R, I>.key...};
 }
+(std::make_index_sequence<field_count<R>>{});
 
-// --- Preferences ---------------------------------------------------------------------------
-
-constexpr std::array<std::string_view, 16> kPreferencesKeys{"theme",
-                                                            "fontScale",
-                                                            "dyslexiaFont",
-                                                            "calmMode",
-                                                            "remindersEnabled",
-                                                            "notificationsEnabled",
-                                                            "reminderMinutes",
-                                                            "dailyLimit",
-                                                            "hyperfocusUntil",
-                                                            "privacyMode",
-                                                            "quietStart",
-                                                            "quietEnd",
-                                                            "deadlineLeadMinutes",
-                                                            "onboardingDone",
-                                                            "optionalWindow",
-                                                            "keepReminderBanner"};
-
-constexpr std::size_t kNotificationsEnabled = 5;
-constexpr std::size_t kHyperfocusUntil = 8;
-constexpr std::size_t kKeepReminderBanner = 15;
-
-Status read_preferences_field(std::size_t index, const json& value, Preferences& p) {
-  switch (index) {
-  case 0:
-    return assign(read_string_value(value), p.theme);
-  case 1:
-    return assign(read_f64_value(value), p.font_scale);
-  case 2:
-    return assign(read_bool_value(value), p.dyslexia_font);
-  case 3:
-    return assign(read_bool_value(value), p.calm_mode);
-  case 4:
-    return assign(read_bool_value(value), p.reminders_enabled);
-  case 5:
-    return assign(read_bool_value(value), p.notifications_enabled);
-  case 6:
-    return assign(read_list<std::int64_t>(value, read_i64_value), p.reminder_minutes);
-  case 7:
-    return assign(read_i64_value(value), p.daily_limit);
-  case 8:
-    return assign(read_optional_i64(value), p.hyperfocus_until);
-  case 9:
-    return assign(read_bool_value(value), p.privacy_mode);
-  case 10:
-    return assign(read_u32_value(value), p.quiet_start);
-  case 11:
-    return assign(read_u32_value(value), p.quiet_end);
-  case 12:
-    return assign(read_i64_value(value), p.deadline_lead_minutes);
-  case 13:
-    return assign(read_bool_value(value), p.onboarding_done);
-  case 14:
-    return assign(read_bool_value(value), p.optional_window);
-  default:
-    return assign(read_bool_value(value), p.keep_reminder_banner);
-  }
-}
-
-// A record with the values an absent optional field reads as.
-Preferences preferences_base() {
-  Preferences p;
-  p.notifications_enabled = false;
-  p.keep_reminder_banner = false;
-  p.hyperfocus_until.reset();
-  return p;
-}
-
-template <std::size_t N>
-std::optional<std::size_t> field_index(std::string_view key,
-                                       const std::array<std::string_view, N>& keys) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keys[i] == key) {
+template <class R> std::optional<std::size_t> field_index(std::string_view key) {
+  for (std::size_t i = 0; i < kKeys<R>.size(); ++i) {
+    if (kKeys<R>[i] == key) {
       return i;
     }
   }
   return std::nullopt;
 }
 
+template <Kind kind, class V> Result<V> read_value(const json& value) {
+  if constexpr (kind == Kind::text) {
+    return read_string_value(value);
+  } else if constexpr (kind == Kind::integer && std::is_same_v<V, std::uint32_t>) {
+    return read_u32_value(value);
+  } else if constexpr (kind == Kind::integer) {
+    return read_i64_value(value);
+  } else if constexpr (kind == Kind::number) {
+    return read_f64_value(value);
+  } else if constexpr (kind == Kind::flag) {
+    return read_bool_value(value);
+  } else if constexpr (kind == Kind::integers) {
+    return read_list<std::int64_t>(value, read_i64_value);
+  } else {
+    static_assert(kind == Kind::texts, "no reader for this kind of field");
+    return read_list<std::string>(value, read_string_value);
+  }
+}
+
+template <class R, std::size_t I> Status read_field(const json& value, R& record) {
+  constexpr auto& field = field_at<R, I>;
+  auto& target = record.*field.member;
+  using M = std::remove_cvref_t<decltype(target)>;
+  if constexpr (field.absent == Absent::null) {
+    if (value.is_null()) {
+      target.reset();
+      return {};
+    }
+    return assign(read_value<field.kind, typename M::value_type>(value), target);
+  } else {
+    static_assert(field.absent != Absent::left_out, "no reader for a field left out");
+    return assign(read_value<field.kind, M>(value), target);
+  }
+}
+
+template <class R> Status read_field_at(std::size_t index, const json& value, R& record) {
+  Status status;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((index == I && (status = read_field<R, I>(value, record), true)) || ...);
+  }
+  (std::make_index_sequence<field_count<R>>{});
+  return status;
+}
+
+// Gives a field that was not there the value it reads as, or false when it must be there.
+// The array form may only end before a flag that reads false.
+template <class R> bool read_absent(std::size_t index, R& record, bool in_array) {
+  bool allowed = false;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((index == I && ([&] {
+              constexpr auto& field = field_at<R, I>;
+              allowed = field.absent == Absent::reads_false ||
+                        (!in_array && field.absent == Absent::null);
+              if (allowed) {
+                record.*field.member = {};
+              }
+            }(),
+            true)) ||
+           ...);
+  }
+  (std::make_index_sequence<field_count<R>>{});
+  return allowed;
+}
+
+template <class R> std::string unknown_field(std::string_view key) {
+  std::string text = "unknown field `" + std::string(key) + "`, expected one of ";
+  for (std::size_t i = 0; i < kKeys<R>.size(); ++i) {
+    if (i > 0) {
+      text += ", ";
+    }
+    text += '`';
+    text += kKeys<R>[i];
+    text += '`';
+  }
+  return text;
+}
+
 // Reads an object form: keys in ascending byte order (the parsed object keeps them sorted),
 // the first problem wins, then the first required field that did not appear.
-template <class R, std::size_t N, class ReadField, class Optional>
-Result<R> read_object(const json& value, R record, const std::array<std::string_view, N>& keys,
-                      ReadField read_field, Optional optional_in_object) {
-  std::array<bool, N> seen{};
+template <class R> Result<R> read_object(const json& value) {
+  R record{};
+  std::array<bool, field_count<R>> seen{};
   for (auto it = value.begin(); it != value.end(); ++it) {
-    auto index = field_index(it.key(), keys);
+    auto index = field_index<R>(it.key());
     if (!index) {
-      return fail(unknown_field(it.key(), keys));
+      return fail(unknown_field<R>(it.key()));
     }
-    if (auto read = read_field(*index, it.value(), record); !read) {
+    if (auto read = read_field_at(*index, it.value(), record); !read) {
       return fail(std::move(read.error()));
     }
     seen[*index] = true;
   }
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!seen[i] && !optional_in_object(i)) {
-      return fail(missing_field(keys[i]));
+  for (std::size_t i = 0; i < field_count<R>; ++i) {
+    if (!seen[i] && !read_absent(i, record, false)) {
+      return fail(missing_field(kKeys<R>[i]));
     }
   }
   return record;
 }
 
-template <class R, std::size_t N, class ReadField, class Optional>
-Result<R> read_array(const json& value, R record, std::string_view record_name,
-                     ReadField read_field, Optional optional_at_end) {
+// Reads the array form: the values in table order.
+template <class R> Result<R> read_array(const json& value) {
+  constexpr std::size_t count = field_count<R>;
+  R record{};
   const std::size_t length = value.size();
-  for (std::size_t i = 0; i < N; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (i >= length) {
-      if (optional_at_end(i)) {
+      if (read_absent(i, record, true)) {
         continue;
       }
-      return fail(too_short(i, record_name, N));
+      return fail(too_short(i, Table<R>::name, count));
     }
-    if (auto read = read_field(i, value[i], record); !read) {
+    if (auto read = read_field_at(i, value[i], record); !read) {
       return fail(std::move(read.error()));
     }
   }
-  if (length > N) {
+  if (length > count) {
     return fail(too_long(length));
   }
   return record;
+}
+
+template <class R> Result<R> read_record_arg(const json& value) {
+  if (value.is_object()) {
+    return read_object<R>(value);
+  }
+  if (value.is_array()) {
+    return read_array<R>(value);
+  }
+  return fail(invalid_type(value, Table<R>::name));
 }
 
 } // namespace
@@ -315,62 +305,43 @@ Result<double> read_f64_value(const json& value) {
 }
 
 std::string_view describe_task_input() {
-  return "struct TaskInput";
+  return Table<TaskInput>::name;
 }
 
 std::optional<std::size_t> task_input_field_index(std::string_view key) {
-  return field_index(key, kTaskInputKeys);
+  return field_index<TaskInput>(key);
 }
 
 Result<TaskInput> read_task_input_object(const json& value) {
-  return read_object(value, TaskInput{}, kTaskInputKeys, read_task_input_field,
-                     [](std::size_t i) { return i == 2; });
+  return read_object<TaskInput>(value);
 }
 
 Result<TaskInput> read_task_input_array(const json& value) {
-  return read_array<TaskInput, 4>(value, TaskInput{}, describe_task_input(), read_task_input_field,
-                                  [](std::size_t) { return false; });
+  return read_array<TaskInput>(value);
 }
 
 Result<TaskInput> read_task_input_arg(const json& value) {
-  if (value.is_object()) {
-    return read_task_input_object(value);
-  }
-  if (value.is_array()) {
-    return read_task_input_array(value);
-  }
-  return fail(invalid_type(value, describe_task_input()));
+  return read_record_arg<TaskInput>(value);
 }
 
 std::string_view describe_preferences() {
-  return "struct Preferences";
+  return Table<Preferences>::name;
 }
 
 std::optional<std::size_t> preferences_field_index(std::string_view key) {
-  return field_index(key, kPreferencesKeys);
+  return field_index<Preferences>(key);
 }
 
 Result<Preferences> read_preferences_object(const json& value) {
-  return read_object(
-      value, preferences_base(), kPreferencesKeys, read_preferences_field, [](std::size_t i) {
-        return i == kNotificationsEnabled || i == kHyperfocusUntil || i == kKeepReminderBanner;
-      });
+  return read_object<Preferences>(value);
 }
 
 Result<Preferences> read_preferences_array(const json& value) {
-  return read_array<Preferences, 16>(
-      value, preferences_base(), describe_preferences(), read_preferences_field,
-      [](std::size_t i) { return i == kNotificationsEnabled || i == kKeepReminderBanner; });
+  return read_array<Preferences>(value);
 }
 
 Result<Preferences> read_preferences_arg(const json& value) {
-  if (value.is_object()) {
-    return read_preferences_object(value);
-  }
-  if (value.is_array()) {
-    return read_preferences_array(value);
-  }
-  return fail(invalid_type(value, describe_preferences()));
+  return read_record_arg<Preferences>(value);
 }
 
 Result<Preferences> parse_preferences_text(std::string_view text) {

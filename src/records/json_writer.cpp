@@ -2,29 +2,37 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "records/fields.hpp"
+
 namespace vantoli {
 namespace {
 
+using records::Absent;
+using records::field_at;
+using records::field_count;
+using records::Kind;
+using records::Table;
+
 // The writers put their text straight into room made ahead in `out`: each record first asks
 // for the most bytes it can take, then writes through a plain pointer and gives back what it
-// did not use. Appending piece by piece to the string cost more than the text itself.
+// did not use. Appending piece by piece to the string cost more than the text itself. Both
+// the room and the text follow the record's table (records/fields.hpp), field by field, so
+// that they cannot drift apart.
 
 // Most bytes a string can take: each byte escaped as \u00XX, and the quotes.
-std::size_t string_bound(std::string_view text) {
-  return 6 * text.size() + 2;
+constexpr std::size_t string_bound(std::size_t size) {
+  return 6 * size + 2;
 }
 constexpr std::size_t kIntBound = 20;    // -9223372036854775808
 constexpr std::size_t kDoubleBound = 32; // -1.2345678901234567e-308 and the like
-// Keys, punctuation and the fixed-width values of each record, with room to spare.
-constexpr std::size_t kStepFixedBound = 128 + 2 * kIntBound;
-constexpr std::size_t kTaskFixedBound = 160 + 7 * kIntBound + 16;
-constexpr std::size_t kNoticeFixedBound = 96 + kIntBound;
-constexpr std::size_t kPreferencesFixedBound = 320 + 64 + 5 * kIntBound + kDoubleBound;
-constexpr std::size_t kPlatformFixedBound = 160;
+constexpr std::size_t kNullBound = 4;
+constexpr std::size_t kFlagBound = 5;
+constexpr std::size_t kStatusBound = 13; // "in_progress"
 
 template <class Put> void append(std::string& out, std::size_t bound, Put put) {
   const std::size_t size = out.size();
@@ -39,6 +47,11 @@ template <std::size_t N> char* put(char* p, const char (&text)[N]) {
   return p + N - 1;
 }
 
+template <std::size_t N> char* put(char* p, const std::array<char, N>& text) {
+  std::memcpy(p, text.data(), N);
+  return p + N;
+}
+
 char* put(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
@@ -46,10 +59,6 @@ char* put(char* p, std::string_view text) {
 
 char* put_int(char* p, std::int64_t value) {
   return std::to_chars(p, p + kIntBound, value).ptr;
-}
-
-char* put_optional_int(char* p, const std::optional<std::int64_t>& value) {
-  return value ? put_int(p, *value) : put(p, "null");
 }
 
 char* put_bool(char* p, bool value) {
@@ -81,7 +90,8 @@ bool needs_escape(std::uint64_t bytes) {
           has_zero(bytes ^ ('\\' * ones))) != 0;
 }
 
-char* put_string(char* p, std::string_view text) {
+// A text the core checked on its way in (well-formed UTF-8): copied with its escapes.
+char* put_checked_text(char* p, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   *p++ = '"';
   const char* s = text.data();
@@ -127,6 +137,149 @@ char* put_string(char* p, std::string_view text) {
   return p;
 }
 
+// A high bit on each of eight bytes that is below 0x20, a quotation mark, a backslash or not
+// ASCII. The lowest byte marked is always one of those; bytes above it may be marked by
+// mistake, which only sends them down the slower path.
+std::uint64_t attention(std::uint64_t bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & high; };
+  return ((bytes - 0x20 * ones) & ~bytes & high) | has_zero(bytes ^ ('"' * ones)) |
+         has_zero(bytes ^ ('\\' * ones)) | (bytes & high);
+}
+
+// The position of the first marked byte of a chunk read from memory.
+std::size_t first_marked(std::uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at `s`, or 0 with `bad` set to the bytes that
+// stand for one U+FFFD: the lead byte and the continuation bytes that fit it, as a JSON
+// reader's replacement counts them.
+std::size_t utf8_length(const unsigned char* s, const unsigned char* end, std::size_t& bad) {
+  const unsigned char lead = s[0];
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    bad = 1;
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (s + i >= end || s[i] < low || s[i] > high) {
+      bad = i;
+      return 0;
+    }
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+// The character at `s` that the fast path stopped at: escaped, copied when it is well-formed
+// UTF-8, or U+FFFD for the bytes that are not.
+char* put_marked(char* p, const unsigned char*& s, const unsigned char* end) {
+  static constexpr char hex[] = "0123456789abcdef";
+  const unsigned char c = *s;
+  if (c >= 0x80) {
+    std::size_t bad = 0;
+    if (const std::size_t length = utf8_length(s, end, bad); length > 0) {
+      p[0] = static_cast<char>(s[0]);
+      p[1] = static_cast<char>(s[1]);
+      if (length > 2) {
+        p[2] = static_cast<char>(s[2]);
+      }
+      if (length > 3) {
+        p[3] = static_cast<char>(s[3]);
+      }
+      s += length;
+      return p + length;
+    }
+    s += bad;
+    return put(p, "\xEF\xBF\xBD");
+  }
+  ++s;
+  const char escape = kEscapes[c];
+  if (escape == 0) {
+    *p++ = static_cast<char>(c); // marked by mistake
+  } else if (escape == 'u') {
+    p = put(p, "\\u00");
+    *p++ = hex[c >> 4];
+    *p++ = hex[c & 0xF];
+  } else {
+    *p++ = '\\';
+    *p++ = escape;
+  }
+  return p;
+}
+
+// A text from outside (a file path, a message): a byte that is not UTF-8 would make the whole
+// JSON text unreadable, so each ill-formed sequence is written as U+FFFD, as JSON readers
+// replace them (the lead byte with the continuation bytes that fit it).
+char* put_mended_text(char* p, std::string_view text) {
+  *p++ = '"';
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = s + text.size();
+  // Eight bytes at a time while they are plain ASCII, then the bytes before the first that
+  // needs a look. A string has room for six bytes per byte, so a whole chunk can be copied
+  // even when only its start is kept.
+  bool copied_chunk = false;
+  while (end - s >= 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, s, 8);
+    std::memcpy(p, s, 8);
+    const std::uint64_t mask = attention(bytes);
+    copied_chunk = mask == 0;
+    if (copied_chunk) {
+      p += 8;
+      s += 8;
+      continue;
+    }
+    const std::size_t plain = first_marked(mask);
+    p += plain;
+    s += plain;
+    p = put_marked(p, s, end);
+  }
+  if (s == end) {
+    return put(p, "\"");
+  }
+  // The last bytes: after a chunk copied as it is, the last eight bytes of the text, which
+  // overlap those already copied, when they are plain too.
+  if (copied_chunk) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, end - 8, 8);
+    if (attention(bytes) == 0) {
+      const auto left = end - s;
+      std::memcpy(p - (8 - left), end - 8, 8);
+      return put(p + left, "\"");
+    }
+  }
+  while (s < end) {
+    const unsigned char c = *s;
+    if (c < 0x80 && kEscapes[c] == 0) {
+      *p++ = static_cast<char>(c);
+      ++s;
+    } else {
+      p = put_marked(p, s, end);
+    }
+  }
+  return put(p, "\"");
+}
+
 char* put_double(char* p, double value) {
   if (!std::isfinite(value)) {
     return put(p, "null");
@@ -158,35 +311,6 @@ char* put_double(char* p, double value) {
   return put(p, exponent);
 }
 
-std::size_t subtask_bound(const Subtask& step) {
-  return kStepFixedBound + string_bound(step.id) + string_bound(step.task_id) +
-         string_bound(step.title);
-}
-
-char* put_subtask(char* p, const Subtask& step) {
-  p = put(p, R"({"id":)");
-  p = put_string(p, step.id);
-  p = put(p, R"(,"taskId":)");
-  p = put_string(p, step.task_id);
-  p = put(p, R"(,"title":)");
-  p = put_string(p, step.title);
-  p = put(p, R"(,"position":)");
-  p = put_int(p, step.position);
-  p = put(p, R"(,"isDone":)");
-  p = put_bool(p, step.is_done);
-  p = put(p, R"(,"completedAt":)");
-  p = put_optional_int(p, step.completed_at);
-  return put(p, "}");
-}
-
-std::size_t subtasks_field_bound(const std::vector<Subtask>& steps) {
-  std::size_t bound = 16;
-  for (const Subtask& step : steps) {
-    bound += 1 + subtask_bound(step);
-  }
-  return bound;
-}
-
 template <class Item, class Put>
 char* put_array(char* p, const std::vector<Item>& items, Put put_item) {
   *p++ = '[';
@@ -200,136 +324,229 @@ char* put_array(char* p, const std::vector<Item>& items, Put put_item) {
   return p;
 }
 
-char* put_subtasks_field(char* p, const std::vector<Subtask>& steps) {
-  return put_array(put(p, R"(,"subtasks":)"), steps, put_subtask);
-}
+// --- Records, by their tables ------------------------------------------------------------
 
-char* put_task_status(char* p, TaskStatus status) {
-  p = put(p, R"(,"status":)");
-  return put_string(p, task_status_text(status));
-}
-
-std::size_t task_bound(const Task& task) {
-  return kTaskFixedBound + string_bound(task.id) + string_bound(task.title) +
-         string_bound(task.note) + subtasks_field_bound(task.subtasks);
-}
-
-char* put_task(char* p, const Task& task) {
-  p = put(p, R"({"id":)");
-  p = put_string(p, task.id);
-  p = put(p, R"(,"title":)");
-  p = put_string(p, task.title);
-  p = put(p, R"(,"note":)");
-  p = put_string(p, task.note);
-  p = put_task_status(p, task.status);
-  p = put(p, R"(,"dueAt":)");
-  p = put_optional_int(p, task.due_at);
-  p = put(p, R"(,"startedAt":)");
-  p = put_optional_int(p, task.started_at);
-  p = put(p, R"(,"pausedAt":)");
-  p = put_optional_int(p, task.paused_at);
-  p = put(p, R"(,"completedAt":)");
-  p = put_optional_int(p, task.completed_at);
-  p = put(p, R"(,"createdAt":)");
-  p = put_int(p, task.created_at);
-  p = put(p, R"(,"updatedAt":)");
-  p = put_int(p, task.updated_at);
-  p = put(p, R"(,"version":)");
-  p = put_int(p, task.version);
-  p = put_subtasks_field(p, task.subtasks);
-  return put(p, "}");
-}
-
-std::size_t notice_bound(const Notice& notice) {
-  return kNoticeFixedBound + string_bound(notice.id) + string_bound(notice.task_id) +
-         (notice.task_title ? string_bound(*notice.task_title) : 0) + string_bound(notice.kind) +
-         string_bound(notice.message);
-}
-
-char* put_notice(char* p, const Notice& notice) {
-  p = put(p, R"({"id":)");
-  p = put_string(p, notice.id);
-  p = put(p, R"(,"taskId":)");
-  p = put_string(p, notice.task_id);
-  if (notice.task_title) {
-    p = put(p, R"(,"taskTitle":)");
-    p = put_string(p, *notice.task_title);
+// What a field is written with: `{"key":` for the first, `,"key":` for the others.
+template <class R, std::size_t I>
+constexpr auto key_prefix = [] {
+  constexpr std::string_view key = field_at<R, I>.key;
+  std::array<char, key.size() + 4> text{};
+  text[0] = I == 0 ? '{' : ',';
+  text[1] = '"';
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    text[2 + i] = key[i];
   }
-  p = put(p, R"(,"kind":)");
-  p = put_string(p, notice.kind);
-  p = put(p, R"(,"emittedAt":)");
-  p = put_int(p, notice.emitted_at);
-  p = put(p, R"(,"message":)");
-  p = put_string(p, notice.message);
-  return put(p, "}");
-}
+  text[key.size() + 2] = '"';
+  text[key.size() + 3] = ':';
+  return text;
+}();
 
-std::size_t reminder_minutes_bound(const std::vector<std::int64_t>& minutes) {
-  return 24 + minutes.size() * (kIntBound + 1);
-}
-
-char* put_reminder_minutes_field(char* p, const std::vector<std::int64_t>& minutes) {
-  return put_array(put(p, R"(,"reminderMinutes":)"), minutes, put_int);
-}
-
-std::size_t preferences_bound(const Preferences& prefs) {
-  return kPreferencesFixedBound + string_bound(prefs.theme) +
-         reminder_minutes_bound(prefs.reminder_minutes);
-}
-
-char* put_preferences(char* p, const Preferences& prefs) {
-  p = put(p, R"({"theme":)");
-  p = put_string(p, prefs.theme);
-  p = put(p, R"(,"fontScale":)");
-  p = put_double(p, prefs.font_scale);
-  p = put(p, R"(,"dyslexiaFont":)");
-  p = put_bool(p, prefs.dyslexia_font);
-  p = put(p, R"(,"calmMode":)");
-  p = put_bool(p, prefs.calm_mode);
-  p = put(p, R"(,"remindersEnabled":)");
-  p = put_bool(p, prefs.reminders_enabled);
-  p = put(p, R"(,"notificationsEnabled":)");
-  p = put_bool(p, prefs.notifications_enabled);
-  p = put_reminder_minutes_field(p, prefs.reminder_minutes);
-  p = put(p, R"(,"dailyLimit":)");
-  p = put_int(p, prefs.daily_limit);
-  p = put(p, R"(,"hyperfocusUntil":)");
-  p = put_optional_int(p, prefs.hyperfocus_until);
-  p = put(p, R"(,"privacyMode":)");
-  p = put_bool(p, prefs.privacy_mode);
-  p = put(p, R"(,"quietStart":)");
-  p = put_int(p, prefs.quiet_start);
-  p = put(p, R"(,"quietEnd":)");
-  p = put_int(p, prefs.quiet_end);
-  p = put(p, R"(,"deadlineLeadMinutes":)");
-  p = put_int(p, prefs.deadline_lead_minutes);
-  p = put(p, R"(,"onboardingDone":)");
-  p = put_bool(p, prefs.onboarding_done);
-  p = put(p, R"(,"optionalWindow":)");
-  p = put_bool(p, prefs.optional_window);
-  p = put(p, R"(,"keepReminderBanner":)");
-  p = put_bool(p, prefs.keep_reminder_banner);
-  return put(p, "}");
-}
-
-template <class Item, class Bound, class Put>
-void append_array(std::string& out, const std::vector<Item>& items, Bound bound, Put put_item) {
-  out += '[';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    append(out, 1 + bound(items[i]), [&](char* p) {
-      if (i > 0) {
-        *p++ = ',';
-      }
-      return put_item(p, items[i]);
-    });
+// The room a value asks for, and (when asked) the size its text likely has, each text byte
+// counted once: the first makes the writing safe, the second spares regrowths of a large
+// answer.
+struct Room {
+  std::size_t bound = 0;
+  std::size_t likely = 0;
+  Room& operator+=(Room other) {
+    bound += other.bound;
+    likely += other.likely;
+    return *this;
   }
-  out += ']';
+};
+
+constexpr Room fixed_room(std::size_t size) {
+  return {size, size};
+}
+
+template <bool likely> Room text_room(const std::string& text) {
+  return {string_bound(text.size()), likely ? text.size() + 2 : 0};
+}
+
+template <bool likely, class R> Room record_room(const R& record);
+
+template <bool likely, Kind kind, class V> Room value_room(const V& value) {
+  if constexpr (kind == Kind::text || kind == Kind::path) {
+    return text_room<likely>(value);
+  } else if constexpr (kind == Kind::integer) {
+    return fixed_room(kIntBound);
+  } else if constexpr (kind == Kind::number) {
+    return fixed_room(kDoubleBound);
+  } else if constexpr (kind == Kind::flag) {
+    return fixed_room(kFlagBound);
+  } else if constexpr (kind == Kind::status) {
+    return fixed_room(kStatusBound);
+  } else if constexpr (kind == Kind::integers) {
+    return fixed_room(2 + value.size() * (kIntBound + 1));
+  } else if constexpr (kind == Kind::texts) {
+    Room total = fixed_room(2 + value.size());
+    for (const std::string& text : value) {
+      total += text_room<likely>(text);
+    }
+    return total;
+  } else if constexpr (kind == Kind::record) {
+    return record_room<likely>(value);
+  } else {
+    static_assert(kind == Kind::records);
+    Room total = fixed_room(2 + value.size());
+    for (const auto& item : value) {
+      total += record_room<likely>(item);
+    }
+    return total;
+  }
+}
+
+template <bool likely, class R, std::size_t I> Room field_room(const R& record) {
+  constexpr auto& field = field_at<R, I>;
+  const auto& value = record.*field.member;
+  Room room = fixed_room(key_prefix<R, I>.size());
+  if constexpr (field.absent == Absent::null || field.absent == Absent::left_out) {
+    if (!value) {
+      return field.absent == Absent::null ? (room += fixed_room(kNullBound)) : Room{};
+    }
+    return room += value_room<likely, field.kind>(*value);
+  } else {
+    return room += value_room<likely, field.kind>(value);
+  }
+}
+
+template <bool likely, class R> Room record_room(const R& record) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    Room room = fixed_room(1);
+    ((room += field_room<likely, R, I>(record)), ...);
+    return room;
+  }
+  (std::make_index_sequence<field_count<R>>{});
+}
+
+template <class R> std::size_t record_bound(const R& record) {
+  return record_room<false>(record).bound;
+}
+
+template <class R> char* put_record(char* p, const R& record);
+
+template <Kind kind, class V> char* put_value(char* p, const V& value) {
+  if constexpr (kind == Kind::text) {
+    return put_checked_text(p, value);
+  } else if constexpr (kind == Kind::path) {
+    return put_mended_text(p, value);
+  } else if constexpr (kind == Kind::integer) {
+    return put_int(p, value);
+  } else if constexpr (kind == Kind::number) {
+    return put_double(p, value);
+  } else if constexpr (kind == Kind::flag) {
+    return put_bool(p, value);
+  } else if constexpr (kind == Kind::status) {
+    return put_checked_text(p, task_status_text(value));
+  } else if constexpr (kind == Kind::integers) {
+    return put_array(p, value, put_int);
+  } else if constexpr (kind == Kind::texts) {
+    return put_array(p, value, put_checked_text);
+  } else if constexpr (kind == Kind::record) {
+    return put_record(p, value);
+  } else {
+    static_assert(kind == Kind::records);
+    return put_array(p, value, [](char* q, const auto& item) { return put_record(q, item); });
+  }
+}
+
+// The key and the value of one field.
+template <class R, std::size_t I> char* put_field(char* p, const R& record) {
+  constexpr auto& field = field_at<R, I>;
+  const auto& value = record.*field.member;
+  if constexpr (field.absent == Absent::null || field.absent == Absent::left_out) {
+    if (!value) {
+      return field.absent == Absent::null ? put(put(p, key_prefix<R, I>), "null") : p;
+    }
+    return put_value<field.kind>(put(p, key_prefix<R, I>), *value);
+  } else {
+    return put_value<field.kind>(put(p, key_prefix<R, I>), value);
+  }
+}
+
+template <class R> char* put_record(char* p, const R& record) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((p = put_field<R, I>(p, record)), ...);
+  }
+  (std::make_index_sequence<field_count<R>>{});
+  *p++ = '}';
+  return p;
+}
+
+template <class R> void append_record(std::string& out, const R& record) {
+  append(out, record_bound(record), [&](char* p) { return put_record(p, record); });
+}
+
+// A large record, field by field: each element of an array of records in room of its own,
+// so that the room asked beyond the text stays that of one element.
+template <class R>
+void append_record_by_fields(std::string& out, const R& record,
+                             const std::vector<std::size_t>& element_bounds) {
+  std::size_t next = 0;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          constexpr auto& field = field_at<R, I>;
+          if constexpr (field.kind == Kind::records) {
+            const auto& items = record.*field.member;
+            append(out, key_prefix<R, I>.size() + 1, [&](char* p) {
+              p = put(p, key_prefix<R, I>);
+              *p++ = '[';
+              return p;
+            });
+            for (std::size_t k = 0; k < items.size(); ++k) {
+              append(out, 1 + element_bounds[next++], [&](char* p) {
+                if (k > 0) {
+                  *p++ = ',';
+                }
+                return put_record(p, items[k]);
+              });
+            }
+            out += ']';
+          } else {
+            append(out, field_room<false, R, I>(record).bound,
+                   [&](char* p) { return put_field<R, I>(p, record); });
+          }
+        }(),
+        ...);
+  }
+  (std::make_index_sequence<field_count<R>>{});
+  out += '}';
+}
+
+// The likely size of a record's text, and beyond it the room the largest element of its
+// arrays of records asks for: what append_record_by_fields needs to write without regrowing.
+// The room of each element is kept for it.
+template <class R>
+std::size_t room_by_fields(const R& record, std::vector<std::size_t>& element_bounds) {
+  std::size_t likely = 1;
+  std::size_t largest = 0;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          constexpr auto& field = field_at<R, I>;
+          if constexpr (field.kind == Kind::records) {
+            const auto& items = record.*field.member;
+            likely += key_prefix<R, I>.size() + 2 + items.size();
+            for (const auto& item : items) {
+              const Room room = record_room<true>(item);
+              likely += room.likely;
+              largest = std::max(largest, room.bound);
+              element_bounds.push_back(room.bound);
+            }
+          } else {
+            likely += field_room<false, R, I>(record).bound;
+          }
+        }(),
+        ...);
+  }
+  (std::make_index_sequence<field_count<R>>{});
+  return likely + largest;
 }
 
 } // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
-  append(out, string_bound(text), [&](char* p) { return put_string(p, text); });
+  append(out, string_bound(text.size()), [&](char* p) { return put_mended_text(p, text); });
 }
 
 void write_json_double(std::string& out, double value) {
@@ -337,96 +554,48 @@ void write_json_double(std::string& out, double value) {
 }
 
 void write_task_status(std::string& out, TaskStatus status) {
-  append(out, 32, [&](char* p) { return put_task_status(p, status); });
+  append(out, 11 + kStatusBound, [&](char* p) {
+    return put_checked_text(put(p, R"(,"status":)"), task_status_text(status));
+  });
 }
 
 void write_subtask_json(std::string& out, const Subtask& subtask) {
-  append(out, subtask_bound(subtask), [&](char* p) { return put_subtask(p, subtask); });
+  append_record(out, subtask);
 }
 
 void write_subtasks_field(std::string& out, const std::vector<Subtask>& subtasks) {
-  append(out, subtasks_field_bound(subtasks),
-         [&](char* p) { return put_subtasks_field(p, subtasks); });
+  append(out, 12 + value_room<false, Kind::records>(subtasks).bound,
+         [&](char* p) { return put_value<Kind::records>(put(p, R"(,"subtasks":)"), subtasks); });
 }
 
 void write_task_json(std::string& out, const Task& task) {
-  append(out, task_bound(task), [&](char* p) { return put_task(p, task); });
+  append_record(out, task);
 }
 
 void write_notice_json(std::string& out, const Notice& notice) {
-  append(out, notice_bound(notice), [&](char* p) { return put_notice(p, notice); });
+  append_record(out, notice);
 }
 
 void write_reminder_minutes_field(std::string& out, const std::vector<std::int64_t>& minutes) {
-  append(out, reminder_minutes_bound(minutes),
-         [&](char* p) { return put_reminder_minutes_field(p, minutes); });
+  append(out, 19 + value_room<false, Kind::integers>(minutes).bound, [&](char* p) {
+    return put_value<Kind::integers>(put(p, R"(,"reminderMinutes":)"), minutes);
+  });
 }
 
 void write_preferences_json(std::string& out, const Preferences& preferences) {
-  append(out, preferences_bound(preferences),
-         [&](char* p) { return put_preferences(p, preferences); });
+  append_record(out, preferences);
 }
-
-namespace {
-
-// Likely size of a snapshot's text, plus the room the largest task asks for beyond what it uses:
-// one allocation for the whole text instead of a dozen regrowths of a large answer.
-std::size_t snapshot_estimate(const Snapshot& snapshot) {
-  std::size_t estimate = 1024 + preferences_bound(snapshot.preferences);
-  std::size_t largest_task = 0;
-  for (const Task& task : snapshot.tasks) {
-    estimate += 300 + task.title.size() + task.note.size();
-    for (const Subtask& step : task.subtasks) {
-      estimate += 170 + step.title.size();
-    }
-    largest_task = std::max(largest_task, task_bound(task));
-  }
-  for (const Notice& notice : snapshot.notices) {
-    estimate += notice_bound(notice);
-  }
-  return estimate + largest_task;
-}
-
-} // namespace
 
 void write_snapshot_json(std::string& out, const Snapshot& snapshot) {
-  out.reserve(out.size() + snapshot_estimate(snapshot));
-  out += R"({"tasks":)";
-  append_array(out, snapshot.tasks, task_bound, put_task);
-  out += R"(,"preferences":)";
-  write_preferences_json(out, snapshot.preferences);
-  out += R"(,"notices":)";
-  append_array(out, snapshot.notices, notice_bound, put_notice);
-  out += R"(,"resumeTaskId":)";
-  if (snapshot.resume_task_id) {
-    write_json_string(out, *snapshot.resume_task_id);
-  } else {
-    out += "null";
-  }
-  out += '}';
+  // One allocation for the whole text instead of a dozen regrowths of a large answer.
+  std::vector<std::size_t> element_bounds;
+  element_bounds.reserve(snapshot.tasks.size() + snapshot.notices.size());
+  out.reserve(out.size() + room_by_fields(snapshot, element_bounds));
+  append_record_by_fields(out, snapshot, element_bounds);
 }
 
-void write_platform_status_json(std::string& out, const PlatformStatus& s) {
-  const std::size_t bound = kPlatformFixedBound + string_bound(s.notifications) +
-                            string_bound(s.do_not_disturb) + string_bound(s.fullscreen) +
-                            string_bound(s.data_dir);
-  append(out, bound, [&](char* p) {
-    p = put(p, R"({"autostartEnabled":)");
-    p = put_bool(p, s.autostart_enabled);
-    p = put(p, R"(,"trayAvailable":)");
-    p = put_bool(p, s.tray_available);
-    p = put(p, R"(,"shortcutAvailable":)");
-    p = put_bool(p, s.shortcut_available);
-    p = put(p, R"(,"notifications":)");
-    p = put_string(p, s.notifications);
-    p = put(p, R"(,"doNotDisturb":)");
-    p = put_string(p, s.do_not_disturb);
-    p = put(p, R"(,"fullscreen":)");
-    p = put_string(p, s.fullscreen);
-    p = put(p, R"(,"dataDir":)");
-    p = put_string(p, s.data_dir);
-    return put(p, "}");
-  });
+void write_platform_status_json(std::string& out, const PlatformStatus& status) {
+  append_record(out, status);
 }
 
 std::string json_string(std::string_view text) {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Compact JSON text of the records: keys in the records' declared order, absent values as
-// null (except a notice's missing title, whose key is left out). Each writer appends to `out`.
+// Compact JSON text of the records: keys in the order of the records' tables (fields.hpp),
+// absent values as null (except a notice's missing title, whose key is left out). Each writer
+// appends to `out`. Texts the core checked on their way in are copied; a file path and the
+// texts given to write_json_string are written with each ill-formed UTF-8 sequence as U+FFFD.
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,8 @@
 #pragma once
 
 // The plain records that cross between the core and the interface. Their JSON form is in
-// json_records.hpp; how they are built belongs to the store and the desktop side.
+// json_writer.hpp and json_readers.hpp, following the tables of fields.hpp; how they are built
+// belongs to the store and the desktop side.
 
 #include <cstdint>
 #include <optional>

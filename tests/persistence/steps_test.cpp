@@ -308,7 +308,7 @@ TEST_F(StepsTest, NativeAnswersRunTheirOperation) {
 
   add_event("e1", id, "stage_1");
   auto still_on = store().answer_native_reminder("e1", "still_on", kNow);
-  ASSERT_TRUE(still_on) << still_on.error();
+  ASSERT_TRUE(still_on) << still_on.error().message;
   EXPECT_EQ(reminder(id), armed_at(kNow, 20)) << "20 minutes whatever the settings say";
   EXPECT_EQ(response_of("e1"), "interaction");
 
@@ -339,12 +339,20 @@ TEST_F(StepsTest, NativeAnswersToStaleRemindersChangeNothing) {
   add_event("idle", todo, "stage_1");
   add_event("open", active, "stage_1");
   const std::string before = dump();
+  // The stale text comes with its kind, which the desktop side tells apart without reading it.
+  auto expect_refusal = [&](const char* event, const char* answer, AnswerFailure::Kind kind,
+                            std::string_view message) {
+    auto outcome = store().answer_native_reminder(event, answer, kNow);
+    ASSERT_FALSE(outcome) << event << " " << answer;
+    EXPECT_EQ(outcome.error().kind, kind) << event << " " << answer;
+    EXPECT_EQ(outcome.error().message, message) << event << " " << answer;
+  };
   for (const char* event : {"answered", "deadline", "resume", "idle", "missing"}) {
     for (const char* answer : {"pause", "bogus"}) {
-      expect_failure(store().answer_native_reminder(event, answer, kNow), kStaleReminder);
+      expect_refusal(event, answer, AnswerFailure::Kind::stale, kStaleReminder);
     }
   }
-  expect_failure(store().answer_native_reminder("open", "Pause", kNow), kUnknownAnswer);
+  expect_refusal("open", "Pause", AnswerFailure::Kind::other, kUnknownAnswer);
   EXPECT_EQ(dump(), before);
 }
 

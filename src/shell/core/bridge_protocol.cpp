@@ -106,7 +106,34 @@ std::string replace_lone_surrogates(std::string_view text) {
 
 namespace {
 
-// The start of every message the bridge script writes: {"token":"…","id":N,
+std::pair<std::uint32_t, std::size_t> decode_utf8(std::string_view text, std::size_t at);
+
+// A token is answered through the page's script as a string: well-formed UTF-8 without
+// control characters, like every other string that reaches it.
+bool valid_token(std::string_view token) {
+  if (token.empty()) {
+    return false;
+  }
+  for (std::size_t at = 0; at < token.size();) {
+    const auto byte = static_cast<unsigned char>(token[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+      return false;
+    }
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = decode_utf8(token, at).second;
+    if (length == 0) {
+      return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// The start of every message the bridge script writes: {"token":"…","id":N, with the id as
+// JSON writes a number (no leading zero).
 std::optional<BridgeAddressee> addressee_from_prefix(std::string_view text) {
   constexpr std::string_view kToken = R"({"token":")";
   constexpr std::string_view kId = R"(","id":)";
@@ -115,8 +142,8 @@ std::optional<BridgeAddressee> addressee_from_prefix(std::string_view text) {
   }
   text.remove_prefix(kToken.size());
   auto end = text.find('"');
-  if (end == std::string_view::npos || end == 0 ||
-      text.substr(0, end).find('\\') != std::string_view::npos) {
+  if (end == std::string_view::npos || text.substr(0, end).find('\\') != std::string_view::npos ||
+      !valid_token(text.substr(0, end))) {
     return std::nullopt;
   }
   BridgeAddressee addressee{std::string(text.substr(0, end)), 0};
@@ -130,7 +157,8 @@ std::optional<BridgeAddressee> addressee_from_prefix(std::string_view text) {
     addressee.id = addressee.id * 10 + static_cast<std::uint64_t>(text[digits] - '0');
     ++digits;
   }
-  if (digits == 0 || digits == text.size() || (text[digits] != ',' && text[digits] != '}')) {
+  if (digits == 0 || digits == text.size() || (text[digits] != ',' && text[digits] != '}') ||
+      (digits > 1 && text[0] == '0')) {
     return std::nullopt;
   }
   return addressee;
@@ -156,15 +184,24 @@ std::expected<BridgeRequest, BridgeRefusal> parse_bridge_request(std::string_vie
   BridgeRequest request;
   auto token = message.find("token");
   auto id = message.find("id");
+  // A message whose caller cannot be read from its object is still answered when the bridge
+  // script's own start names it (an id written twice, say, keeps the last).
   if (token == message.end() || !token->is_string() || id == message.end()) {
-    return refuse("no token or id");
+    return refuse("no token or id", addressee_from_prefix(text));
   }
   auto read = read_id(*id, "id");
   if (!read) {
-    return refuse(read.error());
+    return refuse(read.error(), addressee_from_prefix(text));
   }
   request.token = token->get<std::string>();
   request.id = *read;
+  if (!valid_token(request.token)) {
+    return refuse("invalid token", addressee_from_prefix(text));
+  }
+  if (auto first = addressee_from_prefix(text);
+      first && (first->token != request.token || first->id != request.id)) {
+    return refuse("token or id written twice", std::move(first));
+  }
   BridgeAddressee addressee{request.token, request.id};
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) {

@@ -61,6 +61,28 @@ TEST(BridgeRequest, MalformedMessagesAreRefusedAndAnsweredWhenTheCallerIsKnown) 
       {R"({"token":"ab12","id":42}x)", "ab12", 42},
       {R"({"token":"a\"b","id":42,)", nullptr, 0},
       {R"({"token":"ab","id":,)", nullptr, 0},
+      // The start names the caller only as the bridge script writes it: a token of well-formed
+      // UTF-8 without control bytes, an id without leading zeros.
+      {"{\"token\":\"\xFF\",\"id\":42,", nullptr, 0},
+      {"{\"token\":\"a\xC3\",\"id\":42,", nullptr, 0},
+      {"{\"token\":\"\xED\xA0\x80\",\"id\":42,", nullptr, 0},
+      {"{\"token\":\"a\x01" "b\",\"id\":42,", nullptr, 0},
+      {"{\"token\":\"a\tb\",\"id\":42,", nullptr, 0},
+      {"{\"token\":\"a\x7F\",\"id\":42,", nullptr, 0},
+      {R"({"token":"","id":42,)", nullptr, 0},
+      {R"({"token":"ab","id":042,)", nullptr, 0},
+      {R"({"token":"ab","id":00,)", nullptr, 0},
+      {R"({"token":"ab","id":0,)", "ab", 0},
+      {R"({"token":"é😀","id":7,)", "é😀", 7},
+      // A token or an id written twice: the object keeps the last, the caller is the first.
+      {R"({"token":"t","id":5,"id":"x","cmd":"get_snapshot"})", "t", 5},
+      {R"({"token":"t","id":5,"id":null})", "t", 5},
+      {R"({"token":"t","id":5,"cmd":"get_snapshot","id":6})", "t", 5},
+      {R"({"token":"t","id":5,"cmd":"get_snapshot","token":"u"})", "t", 5},
+      {R"({"token":"t","id":5,"cmd":"get_snapshot","token":7})", "t", 5},
+      // A token that reads well as JSON but holds a control character.
+      {R"({"token":"a\u0001","id":5,"cmd":"get_snapshot"})", nullptr, 0},
+      {R"({"token":"t","id":5,"cmd":"get_snapshot","token":"a\u0000"})", "t", 5},
   };
   for (const auto& c : cases) {
     auto request = parse_bridge_request(c.text);
@@ -74,6 +96,13 @@ TEST(BridgeRequest, MalformedMessagesAreRefusedAndAnsweredWhenTheCallerIsKnown) 
       EXPECT_EQ(request.error().addressee->id, c.id) << c.text;
     }
   }
+}
+
+TEST(BridgeRequest, TheSameValueWrittenTwiceIsOneCaller) {
+  auto request =
+      parse_bridge_request(R"({"token":"t","id":5,"cmd":"get_snapshot","id":5,"token":"t"})");
+  ASSERT_TRUE(request.has_value()) << request.error().cause;
+  EXPECT_EQ(request->id, 5u);
 }
 
 TEST(BridgeRequest, LoneSurrogatesAreReadAsReplacementCharacters) {
