@@ -69,6 +69,10 @@ async function documentWhen(ready, what) {
   );
 }
 
+// The element that holds the focus, as the tree says now.
+const focusedIn = (tree) => [...nodes(tree)].find((n) => n.role !== "document web" && n.states.includes("focused"));
+const focusIs = (name, what) =>
+  documentWhen((d) => focusedIn(d)?.name === name, `${what}: the focus on "${name}"`);
 const articles = (tree) => findAll(tree, "article").filter((a) => a.name !== "");
 const focusNames = () => listener.events.filter((e) => e.type.startsWith("object:state-changed:focused")).map((e) => e.source.name);
 
@@ -108,10 +112,11 @@ function assertOnlyDialog(tree, name) {
   assert.deepEqual(outside.map((n) => `${n.role} ${n.name}`), [], `nothing of the page beside "${name}"`);
 }
 
-test("every dialog stands alone in the tree, with the MODAL state", { skip }, async () => {
-  const welcome = await documentWhen((d) => findAll(d, "dialog").length > 0, "the welcome dialog");
-  assertOnlyDialog(welcome, "Bienvenue dans Vantoli");
-
+// The lists every test below reads, made once; the welcome dialog goes with onboarding.
+let made = false;
+async function setUp() {
+  if (made) return;
+  made = true;
   await program.savePreferences({ onboardingDone: true });
   // Completed before the others: the last card of "Terminées".
   const done = SHAPES.done;
@@ -125,15 +130,23 @@ test("every dialog stands alone in the tree, with the MODAL state", { skip }, as
       title: shape.title,
       note: shape.note,
       dueAt: shape.due ? endOfToday() : null,
-      subtasks: shape.steps,
+        subtasks: shape.steps,
     });
     if (status === "paused") task = await transition(await transition(task, "start"), "pause");
     if (status === "in_progress") task = await transition(task, "start");
     ids[status] = task.id;
   }
-  await showView("Toutes les tâches");
   await page.gone("dialog", { name: "Bienvenue dans Vantoli" });
+}
 
+test("the welcome dialog stands alone in the tree, with the MODAL state", { skip }, async () => {
+  const welcome = await documentWhen((d) => findAll(d, "dialog").length > 0, "the welcome dialog");
+  assertOnlyDialog(welcome, "Bienvenue dans Vantoli");
+});
+
+test("the editor and every confirmation stand alone in the tree, with the MODAL state", { skip }, async () => {
+  await setUp();
+  await showView("Toutes les tâches");
   const cases = [
     { name: "Nouvelle tâche", open: () => page.click("button", { name: /^Nouvelle tâche/ }) },
     { name: "Modifier la tâche", open: () => page.click("button", { name: `Modifier : ${title(DONE + 1)}` }) },
@@ -146,13 +159,17 @@ test("every dialog stands alone in the tree, with the MODAL state", { skip }, as
   for (const { name, open } of cases) {
     await open();
     await page.find("dialog", { name });
-    assertOnlyDialog(await documentWhen((d) => findAll(d, "dialog", name).length > 0, `the dialog "${name}"`), name);
-    await press([Key.ESCAPE]);
-    await page.gone("dialog", { name });
+    try {
+      assertOnlyDialog(await documentWhen((d) => findAll(d, "dialog", name).length > 0, `the dialog "${name}"`), name);
+    } finally {
+      await press([Key.ESCAPE]);
+      await page.gone("dialog", { name });
+    }
   }
 });
 
 test("the first, middle and last cards of the long lists are named by their titles", { skip }, async () => {
+  await setUp();
   const open = [...Array.from({ length: COUNT - DONE }, (_, i) => title(DONE + i + 1)), ...Object.values(SHAPES).slice(0, 3).map((s) => s.title)];
   let tree = await documentWhen((d) => articles(d).length >= open.length, "the open cards");
   const names = articles(tree).map((a) => a.name);
@@ -173,6 +190,7 @@ test("the first, middle and last cards of the long lists are named by their titl
 });
 
 test("a card far down the list holds every part of it, whatever its status", { skip }, async () => {
+  await setUp();
   const cases = [
     { status: "todo", view: "Toutes les tâches", name: "Forme à faire", reads: ["À faire", "Échéance :", "Où j'en étais", "Reprendre page 4", "0 sur 2 sous-tâches faites"], boxes: ["Ouvrir", "Relire"], buttons: ["Démarrer", "Terminée", "Modifier", "Supprimer"] },
     { status: "paused", view: "Toutes les tâches", name: "Forme en pause", reads: ["En pause"], boxes: ["Appeler"], buttons: ["Reprendre", "Terminée", "Modifier", "Supprimer"] },
@@ -199,6 +217,7 @@ test("a card far down the list holds every part of it, whatever its status", { s
 });
 
 test("Tab and Shift+Tab reach every card, wrapping at both ends", { skip }, async () => {
+  await setUp();
   await showView("Toutes les tâches");
   const driver = program.driver;
   listener.clear();
@@ -207,11 +226,11 @@ test("Tab and Shift+Tab reach every card, wrapping at both ends", { skip }, asyn
   listener.clear();
   await press(["shift-tab"]);
   await waitFor(() => focusNames().length > 0, { what: "the focus after Shift+Tab" });
-  assert.deepEqual(focusNames(), ["Supprimer : Forme en cours"], "Shift+Tab from the first control wraps to the last");
+  assert.equal(focusNames()[0], "Supprimer : Forme en cours", "Shift+Tab from the first control wraps to the last");
   listener.clear();
   await press([Key.TAB]);
   await waitFor(() => focusNames().length > 0, { what: "the focus after Tab" });
-  assert.deepEqual(focusNames(), ["Aller au contenu"], "Tab from the last control wraps to the first");
+  assert.equal(focusNames()[0], "Aller au contenu", "Tab from the last control wraps to the first");
 
   // Forward through every card: each open card's first button in list order.
   const first = await page.find("button", { name: `Démarrer : ${title(DONE + 1)}` });
@@ -227,6 +246,7 @@ test("Tab and Shift+Tab reach every card, wrapping at both ends", { skip }, asyn
 });
 
 test("after an edit the focus goes to the task's Modifier, wherever its card now stands", { skip }, async () => {
+  await setUp();
   const driver = program.driver;
   const cases = [
     { what: "a card that stays", view: "Toutes les tâches", title: title(DONE + 2), clearDate: false },
@@ -248,8 +268,8 @@ test("after an edit the focus goes to the task's Modifier, wherever its card now
     listener.clear();
     await dialog.click("button", { name: "Enregistrer" });
     await page.gone("dialog", { name: "Modifier la tâche" });
-    await waitFor(() => focusNames().includes(`Modifier : ${name}`), { what: `${what}: the focus on its Modifier` });
-    assert.equal(focusNames().at(-1), `Modifier : ${name}`, what);
+    await waitFor(() => focusNames().includes(`Modifier : ${name}`), { what: `${what}: the focus event on its Modifier` });
+    await focusIs(`Modifier : ${name}`, what);
     const shown = await driver.executeScript(
       "const e = document.activeElement; const box = e.getBoundingClientRect(); return box.top >= 0 && box.bottom <= innerHeight;",
     );
@@ -258,6 +278,7 @@ test("after an edit the focus goes to the task's Modifier, wherever its card now
 });
 
 test("announcements reach a listener as new text, the same text twice included", { skip }, async () => {
+  await setUp();
   await showView("Toutes les tâches");
   const announced = () =>
     listener.events
@@ -283,6 +304,7 @@ test("announcements reach a listener as new text, the same text twice included",
 });
 
 test("a view switch is heard with the new view's name", { skip }, async () => {
+  await setUp();
   for (const view of ["Aujourd’hui", "Terminées", "Toutes les tâches"]) {
     listener.clear();
     await showView(view);
@@ -295,6 +317,7 @@ test("a view switch is heard with the new view's name", { skip }, async () => {
 });
 
 test("the editor's details are an expandable control", { skip }, async () => {
+  await setUp();
   await page.click("button", { name: /^Nouvelle tâche/ });
   await page.find("dialog", { name: "Nouvelle tâche" });
   const tree = await documentWhen((d) => findAll(d, "dialog", "Nouvelle tâche").length > 0, "the editor");

@@ -123,7 +123,7 @@ export function MainApp() {
     if (dialog !== null || edited === null) return;
     editedTaskRef.current = null;
     const card = document.getElementById(`task-${edited}`)?.closest('article');
-    card?.querySelector<HTMLElement>('button[aria-label^="Modifier : "]')?.focus();
+    card?.querySelector<HTMLElement>(':is(button, [role="button"])[aria-label^="Modifier : "]')?.focus();
   }, [dialog, editedTaskRef]);
 
   const { notificationResult, setNotificationsEnabled, setAutostartEnabled, setPrivacyMode, onHyperfocus } =

@@ -117,7 +117,7 @@ describe('TaskListSection with thousands of cards', () => {
   // The run of cards holding the given task.
   const holding = (id: string) => (element: Element) => element.querySelector(`[aria-labelledby="task-${id}"]`) !== null;
 
-  it('draws the runs far from the screen for assistive technology only, and in full once they come near', () => {
+  it('draws the runs far from the screen for assistive technology only, and in full once they come near', async () => {
     vi.stubGlobal('IntersectionObserver', FakeObserver);
     const tasks = makeMany(40);
     const runs = cardRuns(tasks);
@@ -131,8 +131,10 @@ describe('TaskListSection with thousands of cards', () => {
     expect(drawnInFull(section)).toEqual(ids(atTop));
     const far = within(section).getByRole('article', { name: 'Tâche 39' });
     expect(far.querySelector('.subtasks, .task-note, .task-actions')).toBeNull();
-    expect(within(far).getByRole('checkbox', { name: 'Étape 39' })).toBeInTheDocument();
-    expect(within(far).getByRole('button', { name: 'Modifier : Tâche 39' })).toBeInTheDocument();
+    // By its heading first, with every part soon after.
+    expect(within(far).queryByRole('checkbox')).toBeNull();
+    expect(await within(section).findByRole('checkbox', { name: 'Étape 39' }, { timeout: 5000 })).toBeInTheDocument();
+    expect(within(section).getByRole('button', { name: 'Modifier : Tâche 39' })).toBeInTheDocument();
     expect(far.style.minHeight).not.toBe('');
 
     // Scrolled down: the run of the card 25 comes near, the top ones go far and keep their height.
@@ -172,7 +174,7 @@ describe('TaskListSection with thousands of cards', () => {
     expect(drawnInFull(section)).toEqual([]);
   });
 
-  it('hands the focus and a click on a far control to the same control drawn in full', () => {
+  it('hands the focus and a click on a far control to the same control drawn in full', async () => {
     vi.stubGlobal('IntersectionObserver', FakeObserver);
     const tasks = makeMany(40);
     const runs = cardRuns(tasks);
@@ -182,14 +184,14 @@ describe('TaskListSection with thousands of cards', () => {
     expect(drawnInFull(section)).toEqual([]);
     const [focused, clicked] = [runs[0].tasks.at(-1)!, runs.at(-1)!.tasks.at(-1)!];
 
-    const far = within(section).getByRole('button', { name: `Modifier : ${focused.title}` });
+    const far = await within(section).findByRole('button', { name: `Modifier : ${focused.title}` }, { timeout: 5000 });
     fireEvent.focus(far);
     const full = within(section).getByRole('button', { name: `Modifier : ${focused.title}` });
     expect(full).not.toBe(far);
     expect(full).toHaveFocus();
     expect(drawnInFull(section)).toEqual(ids(runs[0].tasks));
 
-    fireEvent.click(within(section).getByRole('checkbox', { name: clicked.subtasks[0].title }));
+    fireEvent.click(await within(section).findByRole('checkbox', { name: clicked.subtasks[0].title }, { timeout: 5000 }));
     expect(handlers.onCheck).toHaveBeenCalledWith(clicked.subtasks[0].id, true);
     expect(drawnInFull(section)).toContain(`task-${clicked.id}`);
   });

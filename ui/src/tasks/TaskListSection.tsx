@@ -1,6 +1,7 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, type ReactNode, type SyntheticEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type SyntheticEvent } from 'react';
+import { flushSync } from 'react-dom';
 import type { Task } from '../core/types';
-import { CONTROLS, cardRuns, farCardsHtml, sameTasks, useNearScreen } from './nearScreen';
+import { CONTROLS, FAR_CONTROLS, cardRuns, farCardsHtml, headingsHtml, sameTasks, useNearScreen, whenIdle } from './nearScreen';
 import type { ListView } from './tasksForView';
 
 const emptyTexts: Record<ListView, { heading: string; line: string }> = {
@@ -30,13 +31,22 @@ interface CardRunProps {
   renderCard: (task: Task) => ReactNode;
 }
 
-// A run of cards, drawn in full near the screen and for assistive technology only further away.
+// A run of cards, drawn in full near the screen and for assistive technology only further away
+// (by its headings at first, with every part soon after).
 // A control of a far run that takes the focus or a click (the keyboard, a screen reader's own
 // action) has the run drawn in full, and the same control of the full run then takes it.
 const CardRun = memo(
   function CardRun({ tasks, start, firstDraw, renderCard }: CardRunProps) {
     const place = useNearScreen(tasks, start, firstDraw);
-    const far = useMemo(() => (place.near ? null : farCardsHtml(tasks)), [place.near, tasks]);
+    const [whole, setWhole] = useState(false);
+    const far = useMemo(
+      () => (place.near ? null : whole ? farCardsHtml(tasks) : headingsHtml(tasks)),
+      [place.near, whole, tasks],
+    );
+    useEffect(() => {
+      if (place.near || whole) return undefined;
+      return whenIdle(() => flushSync(() => setWhole(true)));
+    }, [place.near, whole]);
     const elementRef = useRef<HTMLDivElement | null>(null);
     const pending = useRef<{ index: number; click: boolean } | null>(null);
     const placeRef = place.ref;
@@ -57,11 +67,9 @@ const CardRun = memo(
       if (wanted.click) control.click();
     });
     const fromFar = (click: boolean) => (event: SyntheticEvent<HTMLDivElement>) => {
-      const control = event.target instanceof Element ? event.target.closest(CONTROLS) : null;
+      const control = event.target instanceof Element ? event.target.closest(FAR_CONTROLS) : null;
       if (!control) return;
-      // The far control itself changes nothing: its twin in the full run does.
-      if (click) event.preventDefault();
-      pending.current = { index: Array.from(event.currentTarget.querySelectorAll(CONTROLS)).indexOf(control), click };
+      pending.current = { index: Array.from(event.currentTarget.querySelectorAll(FAR_CONTROLS)).indexOf(control), click };
       place.onFocus();
     };
     if (far) {

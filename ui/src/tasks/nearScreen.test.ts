@@ -63,21 +63,21 @@ describe('farCardsHtml', () => {
     expect(names(articles[0])).toEqual([
       `h2 Terminée ${title}`,
       'p 1 sur 1 sous-tâches faites',
-      'input Lire',
-      `button Rouvrir : ${title}`,
-      `button Modifier : ${title}`,
-      `button Supprimer : ${title}`,
+      'li Lire',
+      `span Rouvrir : ${title}`,
+      `span Modifier : ${title}`,
+      `span Supprimer : ${title}`,
       `p ${formatCompletedAt(Date.UTC(2026, 11, 14, 9, 30))}`,
     ]);
-    expect(articles[0].querySelector<HTMLInputElement>('input')!.checked).toBe(true);
+    expect(articles[0].querySelector('[role="checkbox"]')!.getAttribute('aria-checked')).toBe('true');
     expect(names(articles[1])).toEqual([
       `p En pause Échéance : ${formatDue(Date.UTC(2026, 11, 15, 22, 59))}`,
       'h2 Deux',
       "p Où j'en étais Page 3",
-      'button Reprendre : Deux',
-      'button Terminée : Deux',
-      'button Modifier : Deux',
-      'button Supprimer : Deux',
+      'span Reprendre : Deux',
+      'span Terminée : Deux',
+      'span Modifier : Deux',
+      'span Supprimer : Deux',
     ]);
     expect(articles[1].style.minHeight).not.toBe('');
   });

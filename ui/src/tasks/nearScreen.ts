@@ -150,7 +150,8 @@ const stepCounts = (task: Task) => {
 // nor paints such a run, and WebKit's accessibility tree then loses every text of it: each part
 // carries its text as its name instead, so that a screen reader reads the whole card, near or
 // far. The controls come in the same order as in a full card (steps, then buttons), which is
-// how a control of a far run is found again once the run is drawn in full.
+// how a control of a far run is found again once the run is drawn in full. They are not form
+// controls: the list's disabled group would restyle every one of them twice per action.
 // `room`: the height the run takes, for the page to lay it out without looking inside.
 export function farCardsHtml(tasks: readonly Task[]): { html: string; room: string } {
   let html = '';
@@ -161,7 +162,7 @@ export function farCardsHtml(tasks: readonly Task[]): { html: string; room: stri
     const open = task.status !== 'done';
     const room = roomOf(task);
     rooms.push(room);
-    const button = (text: string) => `<button type="button" aria-label="${text} : ${title}"></button>`;
+    const button = (text: string) => `<span role="button" tabindex="0" aria-label="${text} : ${title}"></span>`;
     html += `<article class="task-card" aria-labelledby="${id}" style="min-height: ${room}">`;
     const top: string[] = [];
     if (open) top.push(statusLabels[task.status]);
@@ -172,7 +173,7 @@ export function farCardsHtml(tasks: readonly Task[]): { html: string; room: stri
     if (task.subtasks.length > 0) {
       html += `<p aria-label="${stepCounts(task)}"></p><ul>`;
       for (const step of task.subtasks) {
-        html += `<li><input type="checkbox" aria-label="${escapeHtml(step.title)}"${step.isDone ? ' checked' : ''}></li>`;
+        html += `<li role="checkbox" tabindex="0" aria-checked="${step.isDone}" aria-label="${escapeHtml(step.title)}"></li>`;
       }
       html += '</ul>';
     }
@@ -186,8 +187,55 @@ export function farCardsHtml(tasks: readonly Task[]): { html: string; room: stri
   return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
 }
 
+// A far run's first drawing: each card's article named by its heading, and its title; the heading
+// of a done task is named with its check mark. farCardsHtml follows, a run at a time (whenIdle),
+// so that a long list shows at once and its parts reach assistive technology soon after.
+export function headingsHtml(tasks: readonly Task[]): { html: string; room: string } {
+  let html = '';
+  const rooms: string[] = [];
+  for (const task of tasks) {
+    const id = escapeHtml(`task-${task.id}`);
+    const title = escapeHtml(task.title);
+    const name = task.status === 'done' ? ` aria-label="Terminée ${title}"` : '';
+    const room = roomOf(task);
+    rooms.push(room);
+    html +=
+      `<article class="task-card" aria-labelledby="${id}" style="min-height: ${room}">` +
+      `<h2 id="${id}"${name}>${title}</h2></article>`;
+  }
+  return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
+}
+
+// Jobs run one per task of the page, in the order they were asked for, between the user's own
+// events: a click waits for one job at most.
+const jobs: Array<() => void> = [];
+let pumping = false;
+
+function pump() {
+  pumping = false;
+  jobs.shift()?.();
+  if (jobs.length > 0) {
+    pumping = true;
+    setTimeout(pump, 0);
+  }
+}
+
+// Runs `job` later; the answer cancels it.
+export function whenIdle(job: () => void): () => void {
+  jobs.push(job);
+  if (!pumping) {
+    pumping = true;
+    setTimeout(pump, 0);
+  }
+  return () => {
+    const at = jobs.indexOf(job);
+    if (at >= 0) jobs.splice(at, 1);
+  };
+}
+
 // The controls of a run, in document order: the same list in a far run and in the full one.
 export const CONTROLS = 'input, button';
+export const FAR_CONTROLS = '[tabindex="0"]';
 
 export interface NearScreen {
   near: boolean;
