@@ -122,12 +122,24 @@ export class Screen {
   }
 
   async click(role, options) {
-    const element = await this.find(role, options);
-    await waitFor(() => element.isEnabled(), {
-      what: `${describe(role, options?.name)} to be enabled`,
-    });
-    await element.click();
-    return element;
+    // A long list draws a far card's control again in full as it comes near the screen: an
+    // element found just before is then looked up anew.
+    for (let attempt = 1; ; attempt += 1) {
+      const element = await this.find(role, options);
+      let replaced = false;
+      const gone = (error) => {
+        if (attempt >= 5 || (error?.name !== "StaleElementReferenceError" && !/not found/.test(error?.message))) {
+          throw error;
+        }
+        replaced = true;
+        return true;
+      };
+      await waitFor(() => element.isEnabled().catch(gone), {
+        what: `${describe(role, options?.name)} to be enabled`,
+      });
+      if (!replaced) await element.click().catch(gone);
+      if (!replaced) return element;
+    }
   }
 
   // Types into the text field with that label, after what it holds already.
