@@ -6,7 +6,7 @@
 // parts), enough for the program's own markup.
 
 import { Key } from "selenium-webdriver";
-import { waitFor } from "./wait.mjs";
+import { sleep, waitFor } from "./wait.mjs";
 
 // Runs in the page: every shown element of `role` inside `scope` (the document when null),
 // with its accessible name.
@@ -123,12 +123,13 @@ export class Screen {
 
   async click(role, options) {
     // A long list draws a far card's control again in full as it comes near the screen: an
-    // element found just before is then looked up anew.
+    // element found just before (gone, or not drawn yet) is then looked up anew.
     for (let attempt = 1; ; attempt += 1) {
       const element = await this.find(role, options);
       let replaced = false;
       const gone = (error) => {
-        if (attempt >= 5 || (error?.name !== "StaleElementReferenceError" && !/not found/.test(error?.message))) {
+        const redrawn = ["StaleElementReferenceError", "ElementNotInteractableError"].includes(error?.name);
+        if (attempt >= 5 || (!redrawn && !/not found/.test(error?.message))) {
           throw error;
         }
         replaced = true;
@@ -139,6 +140,7 @@ export class Screen {
       });
       if (!replaced) await element.click().catch(gone);
       if (!replaced) return element;
+      await sleep(100);
     }
   }
 

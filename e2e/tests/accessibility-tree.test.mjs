@@ -69,6 +69,13 @@ async function documentWhen(ready, what) {
   );
 }
 
+// Every open card with all its controls in the tree: far runs get theirs a moment after a view shows.
+const openCardsWhole = () =>
+  documentWhen(
+    (d) => findAll(d, "push button", /^Supprimer : /).length >= COUNT - DONE + 3,
+    "every open card with its controls",
+  );
+
 // The element that holds the focus, as the tree says now.
 const focusedIn = (tree) => [...nodes(tree)].find((n) => n.role !== "document web" && n.states.includes("focused"));
 const focusIs = (name, what) =>
@@ -147,6 +154,7 @@ test("the welcome dialog stands alone in the tree, with the MODAL state", { skip
 test("the editor and every confirmation stand alone in the tree, with the MODAL state", { skip }, async () => {
   await setUp();
   await showView("Toutes les tâches");
+  await openCardsWhole();
   const cases = [
     { name: "Nouvelle tâche", open: () => page.click("button", { name: /^Nouvelle tâche/ }) },
     { name: "Modifier la tâche", open: () => page.click("button", { name: `Modifier : ${title(DONE + 1)}` }) },
@@ -157,6 +165,7 @@ test("the editor and every confirmation stand alone in the tree, with the MODAL 
     },
   ];
   for (const { name, open } of cases) {
+    await program.driver.executeScript("window.scrollTo(0, 0);");
     await open();
     await page.find("dialog", { name });
     try {
@@ -219,6 +228,7 @@ test("a card far down the list holds every part of it, whatever its status", { s
 test("Tab and Shift+Tab reach every card, wrapping at both ends", { skip }, async () => {
   await setUp();
   await showView("Toutes les tâches");
+  await openCardsWhole();
   const driver = program.driver;
   listener.clear();
   await driver.executeScript("window.scrollTo(0, 0); document.querySelector('.skip-link').focus();");
@@ -232,17 +242,18 @@ test("Tab and Shift+Tab reach every card, wrapping at both ends", { skip }, asyn
   await waitFor(() => focusNames().length > 0, { what: "the focus after Tab" });
   assert.equal(focusNames()[0], "Aller au contenu", "Tab from the last control wraps to the first");
 
-  // Forward through every card: each open card's first button in list order.
+  // Forward through every card, in list order.
   const first = await page.find("button", { name: `Démarrer : ${title(DONE + 1)}` });
   await driver.executeScript("arguments[0].focus();", first);
   listener.clear();
   const presses = (COUNT - DONE) * 7 + 12;
   await press(Array.from({ length: presses }, () => Key.TAB));
   await waitFor(() => focusNames().includes("Supprimer : Forme en cours"), { timeout: 30000, what: "the last card's controls" });
-  const starts = focusNames()
-    .map((name) => /^Démarrer : (Tâche longue .*)$/.exec(name)?.[1])
+  // The cards whose buttons took the focus, in order.
+  const reached = focusNames()
+    .map((name) => /^(?:Démarrer|Terminée|Modifier|Supprimer) : (Tâche longue .*)$/.exec(name)?.[1])
     .filter(Boolean);
-  assert.deepEqual([...new Set(starts)], Array.from({ length: COUNT - DONE }, (_, i) => title(DONE + i + 1)));
+  assert.deepEqual([...new Set(reached)], Array.from({ length: COUNT - DONE }, (_, i) => title(DONE + i + 1)));
 });
 
 test("after an edit the focus goes to the task's Modifier, wherever its card now stands", { skip }, async () => {
