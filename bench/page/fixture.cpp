@@ -1,33 +1,24 @@
-// The page benchmark's two helpers on the core side:
+// The page benchmark's database:
 //   vantoli-page-fixture fill FILE COUNT NOW_MS   writes a database of COUNT tasks of 5 steps
-//   vantoli-page-fixture core FILE ROUNDS         median of `create_task` through the dispatcher
 //
 // The mix a long-time user has: 70% done, the rest to do or paused, one in progress, a few
 // due today and a few upcoming. Rows are written in one transaction with bound values, since
 // creating them one by one through the store would rebuild the snapshot each time.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
 #include <uuid/uuid.h>
 
-#include "commands/dispatcher.hpp"
 #include "persistence/sqlite.hpp"
 #include "persistence/store.hpp"
-#include "support/quiet_core.hpp"
 
 namespace vantoli {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kSteps = 5;
 constexpr Millis kMinute = 60'000;
 constexpr Millis kDay = 24 * 60 * kMinute;
@@ -129,47 +120,6 @@ void fill(const std::filesystem::path& file, int count, Millis now) {
   must(sql::exec(store.db(), "COMMIT"), "commit");
 }
 
-// The floor of one change at this size: the command, its write and the snapshot's JSON text,
-// through the dispatcher as the page calls it. The added task is removed, untimed.
-void core(const std::filesystem::path& file, int rounds) {
-  Store opened = must(open_store(file), "opening the database");
-  AppState state(std::move(opened));
-  bench::QuietDesktop desktop;
-  bench::QuietEvents events;
-  AppHandle app{state, desktop, events};
-  CommandRuntime runtime;
-  CommandContext context{app, runtime};
-  const char* arguments = R"({"input":{"title":"Nouvelle tâche du banc","note":"","dueAt":null,)"
-                          R"("subtasks":["Étape 1","Étape 2","Étape 3","Étape 4","Étape 5"]}})";
-  std::vector<double> times;
-  std::size_t bytes = 0;
-  for (int round = 0; round < rounds + 1; ++round) {
-    auto responder = std::make_shared<bench::WaitingResponder>();
-    shell::CommandCall call{"create_task", nlohmann::json::parse(arguments), "main", responder};
-    const auto t0 = Clock::now();
-    if (!dispatch_command(context, std::move(call))) {
-      die("create_task is not a command");
-    }
-    std::string answer = responder->wait();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    if (answer.rfind("error", 0) == 0) {
-      die(answer);
-    }
-    bytes = answer.size();
-    if (round > 0) { // the first one warms the caches
-      times.push_back(ms);
-    }
-    auto removed = state.with_store([](Store& store) {
-      return sql::exec(store.db(), "DELETE FROM tasks WHERE title = 'Nouvelle tâche du banc'");
-    });
-    if (!removed || !*removed) {
-      die("removing the added task failed");
-    }
-  }
-  std::sort(times.begin(), times.end());
-  std::printf("%.3f %zu\n", times[times.size() / 2], bytes);
-}
-
 } // namespace
 } // namespace vantoli
 
@@ -180,10 +130,6 @@ int main(int argc, char** argv) {
     fill(argv[2], std::atoi(argv[3]), std::atoll(argv[4]));
     return 0;
   }
-  if (mode == "core" && argc == 4) {
-    core(argv[2], std::max(1, std::atoi(argv[3])));
-    return 0;
-  }
-  std::fprintf(stderr, "usage: vantoli-page-fixture fill FILE COUNT NOW_MS | core FILE ROUNDS\n");
+  std::fprintf(stderr, "usage: vantoli-page-fixture fill FILE COUNT NOW_MS\n");
   return 2;
 }

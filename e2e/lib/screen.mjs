@@ -6,7 +6,7 @@
 // parts), enough for the program's own markup.
 
 import { Key } from "selenium-webdriver";
-import { waitFor } from "./wait.mjs";
+import { sleep, waitFor } from "./wait.mjs";
 
 // Runs in the page: every shown element of `role` inside `scope` (the document when null),
 // with its accessible name.
@@ -122,12 +122,26 @@ export class Screen {
   }
 
   async click(role, options) {
-    const element = await this.find(role, options);
-    await waitFor(() => element.isEnabled(), {
-      what: `${describe(role, options?.name)} to be enabled`,
-    });
-    await element.click();
-    return element;
+    // A long list draws a far card's control again in full as it comes near the screen: an
+    // element found just before (gone, or not drawn yet) is then looked up anew.
+    for (let attempt = 1; ; attempt += 1) {
+      const element = await this.find(role, options);
+      let replaced = false;
+      const gone = (error) => {
+        const redrawn = ["StaleElementReferenceError", "ElementNotInteractableError"].includes(error?.name);
+        if (attempt >= 5 || (!redrawn && !/not found/.test(error?.message))) {
+          throw error;
+        }
+        replaced = true;
+        return true;
+      };
+      await waitFor(() => element.isEnabled().catch(gone), {
+        what: `${describe(role, options?.name)} to be enabled`,
+      });
+      if (!replaced) await element.click().catch(gone);
+      if (!replaced) return element;
+      await sleep(100);
+    }
   }
 
   // Types into the text field with that label, after what it holds already.

@@ -68,8 +68,10 @@ test("every task keeps its card, but only the cards near the screen are drawn in
   );
   assert.equal(found, title(COUNT));
   // The last card is found by role and name like any other, and drawn in full once scrolled to.
-  const last = await page.find("article", { name: title(COUNT) });
-  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", last);
+  await page.find("article", { name: title(COUNT) });
+  // Scrolled to in the page: a far card is drawn again with all its parts soon after it shows.
+  await driver.executeScript("Array.from(document.querySelectorAll('.task-list article')).at(-1).scrollIntoView({ block: 'center' });");
+  await waitFor(async () => (await driver.executeScript(CARDS)).at(-1).full, { what: "the last card drawn in full" });
   await page.find("button", { name: `Démarrer : ${title(COUNT)}` });
   const card = await page.within("article", { name: title(COUNT) });
   await card.find("checkbox", { name: "Relire" });
@@ -78,15 +80,16 @@ test("every task keeps its card, but only the cards near the screen are drawn in
 
 test("Tab walks every card in order, past the cards first drawn", { skip }, async () => {
   const driver = program.driver;
-  const first = await page.find("button", { name: `Démarrer : ${title(1)}` });
-  await driver.executeScript("arguments[0].focus();", first);
+  await page.find("button", { name: `Démarrer : ${title(1)}` });
+  // Focused in the page: a far card's control is drawn again in full as it takes the focus.
+  await driver.executeScript("document.querySelector(`[aria-label=\"${arguments[0]}\"]`).focus();", `Démarrer : ${title(1)}`);
   // Each card: Démarrer, Terminée, Modifier, Supprimer and three step boxes.
   const seen = [];
   for (let press = 0; press < 7 * 30; press += 1) {
     const name = await focusedName(driver);
     const match = /^Démarrer : (.*)$/.exec(name);
     if (match) seen.push(match[1]);
-    await driver.switchTo().activeElement().sendKeys(Key.TAB);
+    await driver.actions().sendKeys(Key.TAB).perform();
   }
   assert.deepEqual(
     seen,

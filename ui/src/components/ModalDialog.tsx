@@ -143,6 +143,9 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
     >
       <dialog
         ref={dialogRef}
+        // WebKit honours aria-modal only beside an explicit role: then the page behind leaves the
+        // accessibility tree and the dialog is announced as modal.
+        role="dialog"
         aria-modal="true"
         aria-labelledby={headingId}
         aria-describedby={describedBy}

@@ -67,6 +67,7 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
   const [time, setTime] = useState(timeInputValue(task?.dueAt));
   const [steps, setSteps] = useState(task ? task.subtasks.map((step) => step.title).join('\n') : '');
   const [message, setMessage] = useState('');
+  const [detailsOpen, setDetailsOpen] = useState(editing);
   const dateRef = useRef<HTMLInputElement>(null);
   const timeRef = useRef<HTMLInputElement>(null);
 
@@ -117,8 +118,11 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
         value={title}
         onChange={(event) => setTitle(event.target.value)}
       />
-      <details open={editing}>
-        <summary>Ajouter des détails facultatifs</summary>
+      <details open={detailsOpen} onToggle={(event) => setDetailsOpen(event.currentTarget.open)}>
+        {/* Named as an expandable button: WebKit gives a summary no role of its own. */}
+        <summary role="button" aria-expanded={detailsOpen}>
+          Ajouter des détails facultatifs
+        </summary>
         <div className="form-stack details-content">
           <div className="form-grid">
             <label htmlFor={ids.date}>Date limite</label>

@@ -108,6 +108,7 @@ export function MainApp() {
   const calmActive = preferences !== null && (preferences.calmMode || preferences.theme === 'calm');
 
   const {
+    editedTaskRef,
     createdTaskId,
     dismissCreated,
     requestTransition,
@@ -117,6 +118,16 @@ export function MainApp() {
     checkCardStep,
     checkFocusStep,
   } = useTaskActions({ snapshotRef, runAction, dialogRef, setDialog, showView, focusHeading });
+  // Once an edit's dialog has closed, the focus goes to that task's "Modifier" wherever its card
+  // now stands; the dialog itself falls back to the page heading when the card left the view.
+  useEffect(() => {
+    const edited = editedTaskRef.current;
+    if (dialog !== null || edited === null) return;
+    editedTaskRef.current = null;
+    const card = document.getElementById(`task-${edited}`)?.closest('article');
+    card?.querySelector<HTMLElement>(':is(button, [role="button"])[aria-label^="Modifier : "]')?.focus();
+  }, [dialog, editedTaskRef]);
+
   const { notificationResult, setNotificationsEnabled, setAutostartEnabled, setPrivacyMode, onHyperfocus } =
     usePreferenceActions({ ...data, preferences, quietNow, focusHeading });
 
@@ -269,14 +280,17 @@ export function MainApp() {
           <main id="main-content" className="main-content">
             <div className="page-heading">
               <p className="eyebrow">TON ESPACE, TON RYTHME</p>
-              <h1 ref={headingRef} tabIndex={-1}>
+              {/* A new heading per view: WebKit tells assistive technology nothing when the
+                  text of the focused heading changes. */}
+              <h1 key={view} ref={headingRef} tabIndex={-1}>
                 {current.label}
               </h1>
               <p className="muted">{current.description}</p>
             </div>
             <div className="sr-only" role="status" aria-live="polite">
-              {/* A new node for every announcement: the same text twice is still a change. */}
-              <span key={data.announcementCount}>{data.announcement}</span>
+              {/* A new paragraph for every announcement: WebKit tells assistive technology of an
+                  added paragraph only, and the same text twice is still a new one. */}
+              <p key={data.announcementCount}>{data.announcement}</p>
             </div>
             {data.nativeAnswer !== '' && <p className="native-answer">{data.nativeAnswer}</p>}
             {welcome.panel}

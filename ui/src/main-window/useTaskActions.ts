@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useRef, useState, type MutableRefObject } from 'react';
 import type { MainState } from '../app/useMainState';
 import { BackendApi } from '../bridge/api';
 import type { Task, TaskInput, TransitionAction } from '../core/types';
@@ -27,6 +27,8 @@ export interface TaskActions {
   requestTransition: (task: Task, action: TransitionAction) => void;
   requestDelete: (task: Task) => void;
   saveTask: (input: TaskInput) => Promise<boolean>;
+  // The task an edit has just saved, until its editor's dialog has closed.
+  editedTaskRef: MutableRefObject<string | null>;
   editTask: (task: Task) => void;
   checkCardStep: (id: string, isDone: boolean) => void;
   checkFocusStep: (id: string, isDone: boolean) => void;
@@ -44,6 +46,7 @@ export function useTaskActions({
   focusHeading,
 }: TaskActionInputs): TaskActions {
   const [createdTaskId, setCreatedTaskId] = useState<string | null>(null);
+  const editedTaskRef = useRef<string | null>(null);
 
   const afterTransition = useCallback(
     (action: TransitionAction) => {
@@ -119,6 +122,7 @@ export function useTaskActions({
         },
         edited ? 'Tâche enregistrée.' : 'Tâche ajoutée.',
       );
+      if (ok && edited) editedTaskRef.current = edited.id;
       if (ok && !edited) {
         setDialog(null);
         setCreatedTaskId(createdId);
@@ -144,6 +148,7 @@ export function useTaskActions({
   };
 
   return {
+    editedTaskRef,
     createdTaskId,
     dismissCreated,
     requestTransition,

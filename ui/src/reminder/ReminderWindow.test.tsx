@@ -35,7 +35,7 @@ async function start(snapshot: Snapshot = makeSnapshot({ tasks: [waiting, workin
 const heading = () => screen.getByRole('heading', { level: 1 });
 const answerButtons = () =>
   ['Toujours dessus', 'Pause', 'Terminée'].filter((name) => screen.queryByRole('button', { name }));
-const statusLine = () => document.querySelector('.reminder-window > p[role="status"]');
+const statusLine = () => document.querySelector('.reminder-window > [role="status"]');
 
 describe('ReminderWindow question', () => {
   it('asks about the task in progress with the delay and the three answers', async () => {

@@ -3,6 +3,7 @@ import { createSubscriptions } from '../app/bootstrap';
 import { applyPagePreferences } from '../app/page';
 import { DEFAULT_SNOOZE, SNOOZE_CHOICES } from '../banners/ReminderBanners';
 import { BackendApi } from '../bridge/api';
+import { StatusLine } from '../components/StatusLine';
 import type { Snapshot, Task } from '../core/types';
 
 export const FETCH_ERROR_TEXT = 'Le rappel n’a pas pu être ouvert. Tu peux ouvrir Vantoli.';
@@ -79,7 +80,7 @@ export function ReminderWindow() {
       <h1 ref={headingRef} tabIndex={-1}>
         {answered ? 'C’est enregistré.' : 'Tu es toujours sur cette tâche ?'}
       </h1>
-      <p role="status">{answered ? 'Ta réponse est enregistrée.' : ''}</p>
+      <StatusLine text={answered ? 'Ta réponse est enregistrée.' : ''} />
       <p>{answered ? 'Tu peux continuer à ton rythme.' : questionText(snapshot, task)}</p>
       {windowError !== '' && (
         <p className="inline-error" role="alert">

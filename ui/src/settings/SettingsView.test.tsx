@@ -325,7 +325,7 @@ describe('SettingsView immediate options', () => {
     await user.click(checkbox('Notifications système (facultatives)'));
     const refused = 'Les notifications système sont refusées. Les rappels restent accessibles dans Vantoli.';
     expect(saves(shell)).toEqual([]);
-    expect(within(panel('Notifications')).getByText(refused)).toHaveAttribute('role', 'status');
+    expect(within(panel('Notifications')).getByText(refused).closest('[role="status"]')).not.toBeNull();
     expect(announcement()).toBe(refused);
     expect(checkbox('Notifications système (facultatives)')).not.toBeChecked();
   });

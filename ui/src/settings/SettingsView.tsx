@@ -3,6 +3,7 @@ import { fieldMessage, frenchValidity } from '../components/fieldValidity';
 import { InfoTip } from '../components/InfoTip';
 import { CheckboxSetting, LabelWithTip } from '../components/SettingRows';
 import { TabList, TabPanel, panelId } from '../components/Tabs';
+import { StatusLine } from '../components/StatusLine';
 import type { PlatformStatus, Preferences } from '../core/types';
 import {
   APPLIED_TEXT,
@@ -66,6 +67,7 @@ export function SettingsView({
 }: SettingsViewProps) {
   const [draft, setDraft] = useState<Preferences | null>(null);
   const [savedFlag, setSavedFlag] = useState(false);
+  const [noticeOpen, setNoticeOpen] = useState(false);
   const [applied, setApplied] = useState('');
   const [tab, setTab] = useState<SettingsTabId>('display');
   const formRef = useRef<HTMLFormElement>(null);
@@ -384,7 +386,7 @@ export function SettingsView({
               onChange={(checked) => void applyOption('optionalWindow', checked)}
               help="Au troisième rappel, une petite fenêtre remplace la notification, même si les notifications système sont désactivées. Elle ne s'ouvre pas en mode calme (onglet Rappels), avec le thème Très calme (onglet Affichage), ni quand les titres sont masqués. Elle est prévue pour ne pas interrompre ta saisie, ce qui reste à vérifier sur ton ordinateur."
             />
-            <p role="status">{notificationResult}</p>
+            <StatusLine text={notificationResult} />
             {applied !== '' && <p className="field-help">{applied}</p>}
             <dl className="capabilities">
               <dt>État des notifications système</dt>
@@ -439,8 +441,11 @@ export function SettingsView({
               Aucun compte, aucune publicité, aucune télémétrie. Les tâches sont enregistrées localement sur cet
               ordinateur, sans chiffrement par Vantoli.
             </p>
-            <details>
-              <summary>Lire la notice de confidentialité et les options de récupération</summary>
+            <details onToggle={(event) => setNoticeOpen(event.currentTarget.open)}>
+              {/* Named as an expandable button: WebKit gives a summary no role of its own. */}
+              <summary role="button" aria-expanded={noticeOpen}>
+                Lire la notice de confidentialité et les options de récupération
+              </summary>
               <PrivacyNotice dataDir={platform?.dataDir ?? ''} />
             </details>
           </section>
@@ -458,9 +463,7 @@ export function SettingsView({
         >
           Enregistrer les paramètres
         </button>
-        <p id={STATUS_ID} role="status" className={dirty ? 'unsaved' : undefined}>
-          {saveStatusText(busy, pending, savedFlag)}
-        </p>
+        <StatusLine id={STATUS_ID} className={dirty ? 'unsaved' : undefined} text={saveStatusText(busy, pending, savedFlag)} />
       </div>
 
       {showQuit && (

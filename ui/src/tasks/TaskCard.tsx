@@ -54,10 +54,11 @@ export const TaskCard = memo(function TaskCard({
   return (
     <article className="task-card" aria-labelledby={headingId}>
       {(open || task.dueAt !== null) && (
-        <div className="task-card-top">
+        // A paragraph: WebKit's accessibility tree drops the text of a flex row of spans in a div.
+        <p className="task-card-top">
           {open && <span className={`status status-${task.status}`}>{statusLabels[task.status]}</span>}
           {task.dueAt !== null && <span className="due">Échéance : {formatDue(task.dueAt)}</span>}
-        </div>
+        </p>
       )}
       <h2 id={headingId}>
         {!open && (

@@ -107,16 +107,17 @@ describe('TaskListSection with thousands of cards', () => {
         subtasks: [makeSubtask({ id: `s${prefix}${i}`, title: `Étape ${i}` })],
       }),
     );
+  // A far card holds the same controls, but not the full card's rows.
   const drawnInFull = (section: HTMLElement) =>
     within(section)
       .getAllByRole('article')
-      .filter((article) => within(article).queryByRole('button', { name: /^Modifier/ }) !== null)
+      .filter((article) => article.querySelector('.task-actions') !== null)
       .map((article) => article.getAttribute('aria-labelledby'));
   const ids = (tasks: readonly Task[]) => tasks.map((task) => `task-${task.id}`);
   // The run of cards holding the given task.
   const holding = (id: string) => (element: Element) => element.querySelector(`[aria-labelledby="task-${id}"]`) !== null;
 
-  it('draws the runs far from the screen by their headings only, and in full once they come near', () => {
+  it('draws the runs far from the screen for assistive technology only, and in full once they come near', async () => {
     vi.stubGlobal('IntersectionObserver', FakeObserver);
     const tasks = makeMany(40);
     const runs = cardRuns(tasks);
@@ -130,6 +131,10 @@ describe('TaskListSection with thousands of cards', () => {
     expect(drawnInFull(section)).toEqual(ids(atTop));
     const far = within(section).getByRole('article', { name: 'Tâche 39' });
     expect(far.querySelector('.subtasks, .task-note, .task-actions')).toBeNull();
+    // By its heading first, with every part soon after.
+    expect(within(far).queryByRole('checkbox')).toBeNull();
+    expect(await within(section).findByRole('checkbox', { name: 'Étape 39' }, { timeout: 5000 })).toBeInTheDocument();
+    expect(within(section).getByRole('button', { name: 'Modifier : Tâche 39' })).toBeInTheDocument();
     expect(far.style.minHeight).not.toBe('');
 
     // Scrolled down: the run of the card 25 comes near, the top ones go far and keep their height.
@@ -167,6 +172,28 @@ describe('TaskListSection with thousands of cards', () => {
     expect(button).toBeInTheDocument();
     fireEvent.blur(button);
     expect(drawnInFull(section)).toEqual([]);
+  });
+
+  it('hands the focus and a click on a far control to the same control drawn in full', async () => {
+    vi.stubGlobal('IntersectionObserver', FakeObserver);
+    const tasks = makeMany(40);
+    const runs = cardRuns(tasks);
+    render(<TaskListSection view="all" label="Toutes les tâches" tasks={tasks} renderCard={real} />);
+    const section = screen.getByRole('region', { name: 'Toutes les tâches' });
+    FakeObserver.last!.report(() => false);
+    expect(drawnInFull(section)).toEqual([]);
+    const [focused, clicked] = [runs[0].tasks.at(-1)!, runs.at(-1)!.tasks.at(-1)!];
+
+    const far = await within(section).findByRole('button', { name: `Modifier : ${focused.title}` }, { timeout: 5000 });
+    fireEvent.focus(far);
+    const full = within(section).getByRole('button', { name: `Modifier : ${focused.title}` });
+    expect(full).not.toBe(far);
+    expect(full).toHaveFocus();
+    expect(drawnInFull(section)).toEqual(ids(runs[0].tasks));
+
+    fireEvent.click(await within(section).findByRole('checkbox', { name: clicked.subtasks[0].title }, { timeout: 5000 }));
+    expect(handlers.onCheck).toHaveBeenCalledWith(clicked.subtasks[0].id, true);
+    expect(drawnInFull(section)).toContain(`task-${clicked.id}`);
   });
 
   it('draws a run that appears on screen after the first drawing in full at once', () => {

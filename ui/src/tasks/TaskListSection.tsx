@@ -1,6 +1,7 @@
-import { memo, useEffect, useMemo, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type SyntheticEvent } from 'react';
+import { flushSync } from 'react-dom';
 import type { Task } from '../core/types';
-import { cardRuns, headingsHtml, sameTasks, useNearScreen } from './nearScreen';
+import { CONTROLS, FAR_CONTROLS, cardRuns, farCardsHtml, headingsHtml, sameTasks, useNearScreen, whenIdle } from './nearScreen';
 import type { ListView } from './tasksForView';
 
 const emptyTexts: Record<ListView, { heading: string; line: string }> = {
@@ -30,25 +31,63 @@ interface CardRunProps {
   renderCard: (task: Task) => ReactNode;
 }
 
-// A run of cards, drawn in full near the screen and by its headings only further away.
+// A run of cards, drawn in full near the screen and for assistive technology only further away
+// (by its headings at first, with every part soon after).
+// A control of a far run that takes the focus or a click (the keyboard, a screen reader's own
+// action) has the run drawn in full, and the same control of the full run then takes it.
 const CardRun = memo(
   function CardRun({ tasks, start, firstDraw, renderCard }: CardRunProps) {
     const place = useNearScreen(tasks, start, firstDraw);
-    const headings = useMemo(() => (place.near ? null : headingsHtml(tasks)), [place.near, tasks]);
-    if (headings) {
+    const [whole, setWhole] = useState(false);
+    const far = useMemo(
+      () => (place.near ? null : whole ? farCardsHtml(tasks) : headingsHtml(tasks)),
+      [place.near, whole, tasks],
+    );
+    useEffect(() => {
+      if (place.near || whole) return undefined;
+      return whenIdle(() => flushSync(() => setWhole(true)));
+    }, [place.near, whole]);
+    const elementRef = useRef<HTMLDivElement | null>(null);
+    const pending = useRef<{ index: number; click: boolean } | null>(null);
+    const placeRef = place.ref;
+    const ref = useCallback(
+      (element: HTMLDivElement | null) => {
+        elementRef.current = element;
+        placeRef(element);
+      },
+      [placeRef],
+    );
+    useLayoutEffect(() => {
+      const wanted = pending.current;
+      if (!wanted || far || !elementRef.current) return;
+      pending.current = null;
+      const control = elementRef.current.querySelectorAll<HTMLElement>(CONTROLS)[wanted.index];
+      if (!control) return;
+      control.focus();
+      if (wanted.click) control.click();
+    });
+    const fromFar = (click: boolean) => (event: SyntheticEvent<HTMLDivElement>) => {
+      const control = event.target instanceof Element ? event.target.closest(FAR_CONTROLS) : null;
+      if (!control) return;
+      pending.current = { index: Array.from(event.currentTarget.querySelectorAll(FAR_CONTROLS)).indexOf(control), click };
+      place.onFocus();
+    };
+    if (far) {
       // The page lays a far run out by the room it keeps, without styling what it holds.
       return (
         <div
           key="far"
           className="card-run far"
-          ref={place.ref}
-          style={{ containIntrinsicSize: `auto ${headings.room}` }}
-          dangerouslySetInnerHTML={{ __html: headings.html }}
+          ref={ref}
+          style={{ containIntrinsicSize: `auto ${far.room}` }}
+          onFocus={fromFar(false)}
+          onClick={fromFar(true)}
+          dangerouslySetInnerHTML={{ __html: far.html }}
         />
       );
     }
     return (
-      <div key="near" className="card-run" ref={place.ref} onFocus={place.onFocus} onBlur={place.onBlur}>
+      <div key="near" className="card-run" ref={ref} onFocus={place.onFocus} onBlur={place.onBlur}>
         {tasks.map(renderCard)}
       </div>
     );

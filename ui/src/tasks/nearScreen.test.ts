@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { makeTask } from '../test/fakeBridge';
-import { MAX_CARDS_PER_RUN, cardRuns, headingsHtml, sameTasks } from './nearScreen';
+import { makeSubtask, makeTask } from '../test/fakeBridge';
+import { formatCompletedAt, formatDue } from '../components/format';
+import { MAX_CARDS_PER_RUN, cardRuns, farCardsHtml, sameTasks } from './nearScreen';
 
 const tasks = (count: number) => Array.from({ length: count }, (_, i) => makeTask({ id: `id-${i}`, title: `T${i}` }));
 
@@ -33,12 +34,18 @@ describe('cardRuns', () => {
   });
 });
 
-describe('headingsHtml', () => {
-  it('gives each task its article named by its heading, the title as text', () => {
+describe('farCardsHtml', () => {
+  it('gives each task its article, its parts named, and the controls of its full card in order', () => {
     const host = document.createElement('div');
-    const { html, room } = headingsHtml([
-      makeTask({ id: 'a"b', title: '<b>Écrire</b> & « relire »', status: 'done' }),
-      makeTask({ id: 'c', title: 'Deux' }),
+    const { html, room } = farCardsHtml([
+      makeTask({
+        id: 'a"b',
+        title: '<b>Écrire</b> & « relire »',
+        status: 'done',
+        completedAt: Date.UTC(2026, 11, 14, 9, 30),
+        subtasks: [makeSubtask({ id: 's1', title: 'Lire', isDone: true })],
+      }),
+      makeTask({ id: 'c', title: 'Deux', status: 'paused', note: 'Page 3', dueAt: Date.UTC(2026, 11, 15, 22, 59) }),
     ]);
     host.innerHTML = html;
     expect(room).toMatch(/^calc\(.+ \+ .+ \+ 1rem\)$/);
@@ -50,7 +57,28 @@ describe('headingsHtml', () => {
     expect(first.textContent).toBe('<b>Écrire</b> & « relire »');
     // Named as a full card's heading is, with its check mark.
     expect(first.getAttribute('aria-label')).toBe('Terminée <b>Écrire</b> & « relire »');
-    expect(articles[1].querySelector('h2')!.hasAttribute('aria-label')).toBe(false);
+    const names = (article: Element) =>
+      [...article.querySelectorAll('[aria-label]')].map((e) => `${e.tagName.toLowerCase()} ${e.getAttribute('aria-label')}`);
+    const title = '<b>Écrire</b> & « relire »';
+    expect(names(articles[0])).toEqual([
+      `h2 Terminée ${title}`,
+      'p 1 sur 1 sous-tâches faites',
+      'li Lire',
+      `span Rouvrir : ${title}`,
+      `span Modifier : ${title}`,
+      `span Supprimer : ${title}`,
+      `p ${formatCompletedAt(Date.UTC(2026, 11, 14, 9, 30))}`,
+    ]);
+    expect(articles[0].querySelector('[role="checkbox"]')!.getAttribute('aria-checked')).toBe('true');
+    expect(names(articles[1])).toEqual([
+      `p En pause Échéance : ${formatDue(Date.UTC(2026, 11, 15, 22, 59))}`,
+      'h2 Deux',
+      "p Où j'en étais Page 3",
+      'span Reprendre : Deux',
+      'span Terminée : Deux',
+      'span Modifier : Deux',
+      'span Supprimer : Deux',
+    ]);
     expect(articles[1].style.minHeight).not.toBe('');
   });
 });

@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent } from 'react';
+import { formatCompletedAt, formatDue, statusLabels } from '../components/format';
 import type { Task } from '../core/types';
 
-// A long list is cut into runs of cards. A run far from the screen is one block of plain HTML
-// holding, for each of its tasks, the card's article and heading only: a full card is some thirty
-// elements, and thousands of them, or thousands of components and observed targets, made every
-// view and every click cost seconds. Every task keeps its article, named by its title, so each
-// one keeps its role, its name and its title in the page; a run near the screen or holding the
+// A long list is cut into runs of cards. A run far from the screen is one block of plain HTML,
+// neither laid out nor painted, that holds each card's parts for assistive technology and the
+// keyboard (farCardsHtml): thousands of components and observed targets, or thousands of cards
+// laid out, made every view and every click cost seconds. A run near the screen or holding the
 // focus is drawn in full.
 
 // A run holds at least MIN cards, then ends at a task chosen by its id (one in CHANCE), or after
@@ -141,10 +141,55 @@ function roomOf(task: Task): string {
 const escapes: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => escapes[c]);
 
-// What a full card shows of itself first: its article named by its heading, and its title; the
-// heading of a done task is named with its check mark, which is not drawn (an element per card
-// is costly).
+const stepCounts = (task: Task) => {
+  const done = task.subtasks.filter((step) => step.isDone).length;
+  return `${done} sur ${task.subtasks.length} sous-tâches faites`;
+};
+
+// What a full card holds, in its order, for a run far from the screen. The page neither lays out
+// nor paints such a run, and WebKit's accessibility tree then loses every text of it: each part
+// carries its text as its name instead, so that a screen reader reads the whole card, near or
+// far. The controls come in the same order as in a full card (steps, then buttons), which is
+// how a control of a far run is found again once the run is drawn in full. They are not form
+// controls: the list's disabled group would restyle every one of them twice per action.
 // `room`: the height the run takes, for the page to lay it out without looking inside.
+export function farCardsHtml(tasks: readonly Task[]): { html: string; room: string } {
+  let html = '';
+  const rooms: string[] = [];
+  for (const task of tasks) {
+    const id = escapeHtml(`task-${task.id}`);
+    const title = escapeHtml(task.title);
+    const open = task.status !== 'done';
+    const room = roomOf(task);
+    rooms.push(room);
+    const button = (text: string) => `<span role="button" tabindex="0" aria-label="${text} : ${title}"></span>`;
+    html += `<article class="task-card" aria-labelledby="${id}" style="min-height: ${room}">`;
+    const top: string[] = [];
+    if (open) top.push(statusLabels[task.status]);
+    if (task.dueAt !== null) top.push(`Échéance : ${formatDue(task.dueAt)}`);
+    if (top.length > 0) html += `<p aria-label="${escapeHtml(top.join(' '))}"></p>`;
+    html += `<h2 id="${id}" aria-label="${open ? '' : 'Terminée '}${title}">${title}</h2>`;
+    if (task.note !== '') html += `<p aria-label="Où j&#39;en étais ${escapeHtml(task.note)}"></p>`;
+    if (task.subtasks.length > 0) {
+      html += `<p aria-label="${stepCounts(task)}"></p><ul>`;
+      for (const step of task.subtasks) {
+        html += `<li role="checkbox" tabindex="0" aria-checked="${step.isDone}" aria-label="${escapeHtml(step.title)}"></li>`;
+      }
+      html += '</ul>';
+    }
+    if (task.status === 'todo') html += button('Démarrer');
+    if (task.status === 'paused') html += button('Reprendre');
+    if (task.status === 'in_progress') html += button('Mettre en pause');
+    html += button(open ? 'Terminée' : 'Rouvrir') + button('Modifier') + button('Supprimer');
+    if (!open && task.completedAt !== null) html += `<p aria-label="${formatCompletedAt(task.completedAt)}"></p>`;
+    html += '</article>';
+  }
+  return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
+}
+
+// A far run's first drawing: each card's article named by its heading, and its title; the heading
+// of a done task is named with its check mark. farCardsHtml follows, a run at a time (whenIdle),
+// so that a long list shows at once and its parts reach assistive technology soon after.
 export function headingsHtml(tasks: readonly Task[]): { html: string; room: string } {
   let html = '';
   const rooms: string[] = [];
@@ -160,6 +205,37 @@ export function headingsHtml(tasks: readonly Task[]): { html: string; room: stri
   }
   return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
 }
+
+// Jobs run one per task of the page, in the order they were asked for, between the user's own
+// events: a click waits for one job at most.
+const jobs: Array<() => void> = [];
+let pumping = false;
+
+function pump() {
+  pumping = false;
+  jobs.shift()?.();
+  if (jobs.length > 0) {
+    pumping = true;
+    setTimeout(pump, 0);
+  }
+}
+
+// Runs `job` later; the answer cancels it.
+export function whenIdle(job: () => void): () => void {
+  jobs.push(job);
+  if (!pumping) {
+    pumping = true;
+    setTimeout(pump, 0);
+  }
+  return () => {
+    const at = jobs.indexOf(job);
+    if (at >= 0) jobs.splice(at, 1);
+  };
+}
+
+// The controls of a run, in document order: the same list in a far run and in the full one.
+export const CONTROLS = 'input, button';
+export const FAR_CONTROLS = '[tabindex="0"]';
 
 export interface NearScreen {
   near: boolean;

@@ -1,4 +1,5 @@
 import { ModalDialog } from '../components/ModalDialog';
+import { StatusLine } from '../components/StatusLine';
 import type { PlatformStatus, Preferences } from '../core/types';
 
 export interface WelcomeDialogProps {
@@ -65,7 +66,7 @@ export function WelcomeDialog({
         <button type="button" disabled={busy} onClick={() => onNotifications(true)}>
           Autoriser les notifications
         </button>
-        <p role="status">{notificationLine(preferences, notificationResult)}</p>
+        <StatusLine text={notificationLine(preferences, notificationResult)} />
         {errorMessage !== '' && (
           <p className="inline-error" role="alert">
             {errorMessage}
