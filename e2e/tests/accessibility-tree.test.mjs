@@ -177,6 +177,16 @@ test("the editor and every confirmation stand alone in the tree, with the MODAL 
   }
 });
 
+test("the top bar reads its week and its date", { skip }, async () => {
+  await setUp();
+  const tree = await documentWhen((d) => articles(d).length > 0, "the page");
+  const texts = [...nodes(tree)].map((n) => n.text ?? "");
+  assert.ok(
+    texts.some((t) => /^Semaine \d+( de \d{4})?\s+\p{Lu}\p{Ll}+ \d+(er)? \p{Ll}+ \d{4}$/u.test(t)),
+    `the week and the date in the tree: ${JSON.stringify(texts.filter((t) => t.includes("Semaine")))}`,
+  );
+});
+
 test("the first, middle and last cards of the long lists are named by their titles", { skip }, async () => {
   await setUp();
   const open = [...Array.from({ length: COUNT - DONE }, (_, i) => title(DONE + i + 1)), ...Object.values(SHAPES).slice(0, 3).map((s) => s.title)];

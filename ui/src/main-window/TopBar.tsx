@@ -40,7 +40,9 @@ interface TopBarProps {
 export function TopBar({ now, indicator, addPrimary, addDisabled, onAdd }: TopBarProps) {
   return (
     <header className="topbar">
-      <span className="topbar-date">
+      {/* A flex row of plain spans is dropped from WebKitGTK's accessibility tree; a paragraph
+          keeps the week and the date readable. */}
+      <span className="topbar-date" role="paragraph">
         <span className="week-badge">{weekBadgeText(now)}</span>{' '}
         <span className="topbar-day">
           <span className="topbar-weekday">{weekdayText(now)}</span> {dayText(now)}
