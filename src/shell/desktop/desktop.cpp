@@ -6,8 +6,8 @@
 // Xlib's macro would rename the shell's Status type.
 #undef Status
 
+#include "shell/desktop/libnotify_notifications.hpp"
 #include "shell/desktop/main_thread.hpp"
-#include "shell/desktop/notifications.hpp"
 #include "shell/desktop/portal_shortcut.hpp"
 #include "shell/desktop/session_tray.hpp"
 #include "shell/desktop/shortcut.hpp"

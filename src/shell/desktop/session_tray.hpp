@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "shell/api/desktop_facilities.hpp"
+#include "shell/desktop/gtk_tray.hpp"
 #include "shell/desktop/status_notifier.hpp"
 #include "shell/desktop/status_notifier_rules.hpp"
-#include "shell/desktop/tray.hpp"
 
 namespace vantoli::shell::desktop {
 

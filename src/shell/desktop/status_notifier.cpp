@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "shell/core/activation_token.hpp"
+#include "shell/desktop/gtk_tray.hpp"
 #include "shell/desktop/main_thread.hpp"
 #include "shell/desktop/status_notifier_rules.hpp"
-#include "shell/desktop/tray.hpp"
 
 namespace vantoli::shell::desktop {
 

@@ -1,4 +1,4 @@
-#include "shell/desktop/tray.hpp"
+#include "shell/desktop/gtk_tray.hpp"
 
 #include <cstring>
 
