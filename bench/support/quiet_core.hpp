@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ports/command_call.hpp"
-#include "ports/events.hpp"
+#include "ports/event_emitter.hpp"
 #include "state/desktop.hpp"
 
 namespace vantoli::bench {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ports/events.hpp"
+#include "ports/event_emitter.hpp"
 #include "records/records.hpp"
 #include "state/app_state.hpp"
 #include "state/desktop.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ports/events.hpp"
+#include "ports/event_emitter.hpp"
 
 namespace vantoli {
 

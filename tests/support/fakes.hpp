@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ports/command_call.hpp"
-#include "ports/events.hpp"
+#include "ports/event_emitter.hpp"
 #include "records/json_writer.hpp"
 #include "state/desktop.hpp"
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "ports/events.hpp"
+#include "ports/event_emitter.hpp"
 #include "shell/api/desktop_facilities.hpp"
 
 namespace vantoli::shell {

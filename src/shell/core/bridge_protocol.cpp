@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "ports/events.hpp"
+#include "ports/event_emitter.hpp"
 
 namespace vantoli::shell {
 

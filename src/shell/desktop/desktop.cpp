@@ -6,8 +6,7 @@
 // Xlib's macro would rename the shell's Status type.
 #undef Status
 
-#include "shell/desktop/main_thread.hpp"
-#include "shell/desktop/notifications.hpp"
+#include "shell/desktop/libnotify_notifications.hpp"
 #include "shell/desktop/portal_shortcut.hpp"
 #include "shell/desktop/session_tray.hpp"
 #include "shell/desktop/shortcut.hpp"
@@ -19,8 +18,8 @@ namespace {
 class GtkDesktopFacilities final : public DesktopFacilities {
 public:
   explicit GtkDesktopFacilities(DesktopConfig config)
-      : tray_(&session_tray_hosts), notifications_(config.app_name),
-        autostart_(std::move(config.autostart)) {}
+      : tray_(main_, &session_tray_hosts), shortcut_(main_), portal_shortcut_(main_),
+        notifications_(config.app_name), autostart_(std::move(config.autostart)) {}
 
   TrayFacility& tray() override { return tray_; }
   // X11 key grabs where there is an X11 display; else the desktop portal.
@@ -35,6 +34,8 @@ public:
   AutostartFacility& autostart() override { return autostart_; }
 
 private:
+  // First made and last gone: the facilities' tasks for the main thread go through it.
+  MainThread main_;
   SessionTray tray_;
   KeybinderShortcut shortcut_;
   PortalShortcut portal_shortcut_;
@@ -45,7 +46,6 @@ private:
 } // namespace
 
 std::unique_ptr<DesktopFacilities> make_desktop_facilities(DesktopConfig config) {
-  set_main_thread();
   if (config.autostart.config_dir.empty()) {
     config.autostart.config_dir = g_get_user_config_dir();
   }

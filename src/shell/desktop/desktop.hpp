@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/api/desktop_facilities.hpp"
-#include "shell/desktop/autostart.hpp"
+#include "shell/desktop/xdg_autostart.hpp"
 
 namespace vantoli::shell::desktop {
 

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <utility>
 
-#include "shell/desktop/main_thread.hpp"
 #include "shell/desktop/shortcut.hpp"
 
 namespace vantoli::shell::desktop {
@@ -256,7 +255,7 @@ struct PortalShortcut::Session {
   }
 };
 
-PortalShortcut::PortalShortcut() = default;
+PortalShortcut::PortalShortcut(MainThread& main) : main_(main) {}
 
 PortalShortcut::~PortalShortcut() = default;
 
@@ -269,7 +268,7 @@ PortalShortcut::register_shortcut(const std::string&,
 void PortalShortcut::bind_shortcut(const std::string& accelerator,
                                    std::function<void(const std::string&, ShortcutState)> handler,
                                    std::function<void(std::expected<void, std::string>)> done) {
-  if (!on_main_thread() || session_) {
+  if (!main_.is_current() || session_) {
     done(failure("one shortcut is bound, on the main thread"));
     return;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shell/api/desktop_facilities.hpp"
+#include "shell/core/main_thread.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -18,7 +19,8 @@ std::expected<std::string, std::string> portal_trigger(std::string_view accelera
 
 class PortalShortcut final : public ShortcutFacility {
 public:
-  PortalShortcut();
+  // Tasks for the main thread go through `main`, which outlives this.
+  explicit PortalShortcut(MainThread& main);
   ~PortalShortcut() override;
 
   PortalShortcut(const PortalShortcut&) = delete;
@@ -35,6 +37,7 @@ public:
   struct Session;
 
 private:
+  MainThread& main_;
   std::unique_ptr<Session> session_;
 };
 

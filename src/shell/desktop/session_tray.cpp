@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "shell/desktop/main_thread.hpp"
-
 namespace vantoli::shell::desktop {
 
 TrayHosts session_tray_hosts() {
@@ -43,7 +41,8 @@ struct SessionTray::Wait {
   }
 };
 
-SessionTray::SessionTray(std::function<TrayHosts()> hosts) : hosts_(std::move(hosts)) {}
+SessionTray::SessionTray(MainThread& main, std::function<TrayHosts()> hosts)
+    : main_(main), hosts_(std::move(hosts)), xembed_(main), status_notifier_(main) {}
 
 SessionTray::~SessionTray() = default;
 
@@ -60,7 +59,7 @@ std::expected<void, std::string> SessionTray::build_as(TrayChoice choice, TraySp
 }
 
 std::expected<void, std::string> SessionTray::build(TraySpec spec) {
-  if (!on_main_thread()) {
+  if (!main_.is_current()) {
     return std::unexpected<std::string>("the tray is built on the main thread");
   }
   return build_as(choose_tray(hosts_()), std::move(spec));
@@ -68,7 +67,7 @@ std::expected<void, std::string> SessionTray::build(TraySpec spec) {
 
 void SessionTray::build_when_host(TraySpec spec, std::chrono::milliseconds wait,
                                   std::function<void(std::expected<void, std::string>)> done) {
-  if (!on_main_thread() || wait_) {
+  if (!main_.is_current() || wait_) {
     done(std::unexpected<std::string>("the tray is built once, on the main thread"));
     return;
   }

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "shell/api/desktop_facilities.hpp"
+#include "shell/desktop/gtk_tray.hpp"
 #include "shell/desktop/status_notifier.hpp"
 #include "shell/desktop/status_notifier_rules.hpp"
-#include "shell/desktop/tray.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -21,7 +21,7 @@ inline constexpr std::chrono::milliseconds host_poll_interval{250};
 class SessionTray final : public TrayFacility {
 public:
   // `hosts` tells which hosts run now (tests give their own).
-  explicit SessionTray(std::function<TrayHosts()> hosts);
+  SessionTray(MainThread& main, std::function<TrayHosts()> hosts);
   ~SessionTray() override;
 
   SessionTray(const SessionTray&) = delete;
@@ -40,6 +40,7 @@ public:
 private:
   std::expected<void, std::string> build_as(TrayChoice choice, TraySpec spec);
 
+  MainThread& main_;
   std::function<TrayHosts()> hosts_;
   GtkTray xembed_;
   StatusNotifierTray status_notifier_;

@@ -7,8 +7,6 @@
 #include <gtk/gtk.h>
 #include <keybinder.h>
 
-#include "shell/desktop/main_thread.hpp"
-
 namespace vantoli::shell::desktop {
 
 namespace {
@@ -140,7 +138,7 @@ struct KeybinderShortcut::Binding {
   }
 };
 
-KeybinderShortcut::KeybinderShortcut() = default;
+KeybinderShortcut::KeybinderShortcut(MainThread& main) : main_(main) {}
 
 KeybinderShortcut::~KeybinderShortcut() {
   for (auto& [keystring, binding] : bindings_) {
@@ -151,7 +149,7 @@ KeybinderShortcut::~KeybinderShortcut() {
 std::expected<void, std::string> KeybinderShortcut::register_shortcut(
     const std::string& accelerator,
     std::function<void(const std::string&, ShortcutState)> handler) {
-  if (!on_main_thread()) {
+  if (!main_.is_current()) {
     return failure("shortcuts are registered on the main thread");
   }
   auto keystring = gtk_accelerator(accelerator);

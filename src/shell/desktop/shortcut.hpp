@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/api/desktop_facilities.hpp"
+#include "shell/core/main_thread.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -20,7 +21,8 @@ std::expected<std::string, std::string> gtk_accelerator(std::string_view acceler
 
 class KeybinderShortcut final : public ShortcutFacility {
 public:
-  KeybinderShortcut();
+  // Tasks for the main thread go through `main`, which outlives this.
+  explicit KeybinderShortcut(MainThread& main);
   ~KeybinderShortcut() override;
 
   KeybinderShortcut(const KeybinderShortcut&) = delete;
@@ -33,6 +35,7 @@ public:
   struct Binding;
 
 private:
+  MainThread& main_;
   std::map<std::string, std::unique_ptr<Binding>> bindings_;
 };
 

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "shell/core/activation_token.hpp"
-#include "shell/desktop/main_thread.hpp"
+#include "shell/desktop/gtk_tray.hpp"
 #include "shell/desktop/status_notifier_rules.hpp"
-#include "shell/desktop/tray.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -441,12 +440,12 @@ struct StatusNotifierTray::Item {
   }
 };
 
-StatusNotifierTray::StatusNotifierTray() = default;
+StatusNotifierTray::StatusNotifierTray(MainThread& main) : main_(main) {}
 
 StatusNotifierTray::~StatusNotifierTray() = default;
 
 std::expected<void, std::string> StatusNotifierTray::build(TraySpec spec) {
-  if (!on_main_thread()) {
+  if (!main_.is_current()) {
     return failure("the tray is built on the main thread");
   }
   if (spec.id.empty() || current()) {
@@ -525,7 +524,7 @@ std::expected<void, std::string> StatusNotifierTray::set_icon(std::string_view i
   if (auto checked = check_icon(icon); !checked) {
     return checked;
   }
-  invoke_on_main([weak = std::weak_ptr<Item>(current()), icon = std::move(icon)]() mutable {
+  main_.post([weak = std::weak_ptr<Item>(current()), icon = std::move(icon)]() mutable {
     if (auto item = weak.lock()) {
       item->icon = std::move(icon);
       item->emit(item_interface, item_path, "NewIcon", nullptr);
@@ -542,7 +541,7 @@ std::expected<void, std::string> StatusNotifierTray::set_tooltip(std::string_vie
   if (!g_utf8_validate(tooltip.data(), static_cast<gssize>(tooltip.size()), nullptr)) {
     return failure("the tooltip is not valid UTF-8");
   }
-  invoke_on_main([weak = std::weak_ptr<Item>(current()), tooltip = std::move(tooltip)]() mutable {
+  main_.post([weak = std::weak_ptr<Item>(current()), tooltip = std::move(tooltip)]() mutable {
     if (auto item = weak.lock()) {
       item->tooltip = std::move(tooltip);
       item->emit(item_interface, item_path, "NewToolTip", nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/api/desktop_facilities.hpp"
+#include "shell/core/main_thread.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -19,7 +20,8 @@ bool status_notifier_host_present();
 
 class StatusNotifierTray final : public TrayFacility {
 public:
-  StatusNotifierTray();
+  // Tasks for the main thread go through `main`, which outlives this.
+  explicit StatusNotifierTray(MainThread& main);
   ~StatusNotifierTray() override;
 
   StatusNotifierTray(const StatusNotifierTray&) = delete;
@@ -35,6 +37,7 @@ public:
   struct Item;
 
 private:
+  MainThread& main_;
   std::shared_ptr<Item> current() const;
 
   mutable std::mutex mutex_;

@@ -6,7 +6,7 @@
 #include "shell/core/acl.hpp"
 #include "shell/core/bridge_protocol.hpp"
 #include "shell/core/bridge_script.hpp"
-#include "shell/gtk/main_thread.hpp"
+#include "shell/core/main_thread.hpp"
 #include "shell/gtk/pages.hpp"
 #include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_window.hpp"

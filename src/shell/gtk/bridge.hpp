@@ -12,10 +12,10 @@
 
 #include "ports/command_call.hpp"
 #include "shell/api/app_context.hpp"
+#include "shell/core/main_thread.hpp"
 
 namespace vantoli::shell::gtk {
 
-class MainThread;
 class Pages;
 class WebWindow;
 

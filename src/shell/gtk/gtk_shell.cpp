@@ -9,13 +9,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/core/main_thread.hpp"
 #include "shell/core/resource_dir.hpp"
 #include "shell/gtk/application.hpp"
 #include "shell/gtk/asset_server.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/bridge.hpp"
 #include "shell/gtk/default_icon.hpp"
-#include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/pages.hpp"
 #include "shell/gtk/startup_trace.hpp"
 #include "shell/gtk/web_context.hpp"

@@ -16,7 +16,7 @@
 
 #include "shell/api/shell.hpp"
 #include "shell/core/bridge_protocol.hpp"
-#include "shell/gtk/main_thread.hpp"
+#include "shell/core/main_thread.hpp"
 
 namespace vantoli::shell::gtk {
 

@@ -1,6 +1,6 @@
 #include "shell/core/bridge_protocol.hpp"
 
-#include "ports/events.hpp"
+#include "ports/event_emitter.hpp"
 
 #include <gtest/gtest.h>
 

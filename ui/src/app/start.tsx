@@ -3,7 +3,7 @@ import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { MainApp } from '../main-window/MainApp';
 import { ReminderWindow } from '../reminder/ReminderWindow';
-import { applyStoredTheme, watchLayout } from './page';
+import { applyStoredTheme, watchLayout } from '../page/page';
 import { markStart } from './startMarks';
 import logoClair from '../assets/vantoli-clair-logo-sans-slogan.svg';
 import logoSombre from '../assets/vantoli-sombre-logo-sans-slogan.svg';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { useMainState } from '../app/useMainState';
+import { useMainState } from './useMainState';
 import { useReminderBanners } from '../banners/ReminderBanners';
 import { BackendApi } from '../bridge/api';
 import { ModalDialog } from '../components/ModalDialog';

@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
-import { createSubscriptions } from '../app/bootstrap';
-import { LAYOUT_EVENT } from '../app/page';
-import type { MainState } from '../app/useMainState';
+import { createSubscriptions } from '../bridge/bootstrap';
+import { LAYOUT_EVENT } from '../page/page';
+import type { MainState } from './useMainState';
 import { BackendApi } from '../bridge/api';
 import type { DialogRequest } from './ConfirmDialog';
 import { centerSelectedNavItem } from './Navigation';

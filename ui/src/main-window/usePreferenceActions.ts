@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import type { MainState } from '../app/useMainState';
+import type { MainState } from './useMainState';
 import { BackendApi } from '../bridge/api';
 import { hourLabel } from '../components/format';
 import type { Preferences } from '../core/types';

@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState, type MutableRefObject } from 'react';
-import type { MainState } from '../app/useMainState';
+import type { MainState } from './useMainState';
 import { BackendApi } from '../bridge/api';
 import type { Task, TaskInput, TransitionAction } from '../core/types';
 import type { DialogRequest } from './ConfirmDialog';

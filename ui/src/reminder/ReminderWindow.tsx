@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { createSubscriptions } from '../app/bootstrap';
-import { applyPagePreferences } from '../app/page';
+import { createSubscriptions } from '../bridge/bootstrap';
+import { applyPagePreferences } from '../page/page';
 import { DEFAULT_SNOOZE, SNOOZE_CHOICES } from '../banners/ReminderBanners';
 import { BackendApi } from '../bridge/api';
 import { StatusLine } from '../components/StatusLine';

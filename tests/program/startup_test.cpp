@@ -1,4 +1,4 @@
-#include "lib/startup.hpp"
+#include "program/startup.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/context.hpp"
-#include "lib/startup.hpp"
+#include "program/startup.hpp"
 #include "shell/core/startup_trace.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/gtk/gtk_shell.hpp"

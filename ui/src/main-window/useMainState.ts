@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { BackendApi } from '../bridge/api';
 import type { PlatformStatus, Snapshot } from '../core/types';
-import { errorText } from './bootstrap';
-import { applyPagePreferences } from './page';
+import { errorText } from '../bridge/bootstrap';
+import { applyPagePreferences } from '../page/page';
 
 export interface MainState {
   snapshot: Snapshot | null;

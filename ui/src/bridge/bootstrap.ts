@@ -1,4 +1,4 @@
-import type { Unsubscribe } from '../bridge/bridge';
+import type { Unsubscribe } from './bridge';
 
 export const FALLBACK_ERROR_TEXT = 'L’action n’a pas abouti. Réessaie dans un instant.';
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/delivery.hpp"
 #include "platform/native_answers.hpp"
 #include "platform/notification_fixture.hpp"
 #include "platform/notifications.hpp"
+#include "platform/reminder_alert.hpp"
 #include "platform/reminder_window.hpp"
 #include "platform/tray.hpp"
 #include "records/json_writer.hpp"

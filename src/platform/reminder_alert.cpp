@@ -1,4 +1,4 @@
-#include "platform/delivery.hpp"
+#include "platform/reminder_alert.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/desktop/tray.hpp"
+#include "shell/desktop/gtk_tray.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/desktop/notifications.hpp"
+#include "shell/desktop/libnotify_notifications.hpp"
 
 #include <atomic>
 #include <future>

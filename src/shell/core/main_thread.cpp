@@ -1,8 +1,8 @@
-#include "shell/gtk/main_thread.hpp"
+#include "shell/core/main_thread.hpp"
 
 #include <glib.h>
 
-namespace vantoli::shell::gtk {
+namespace vantoli::shell {
 
 MainThread::MainThread() : owner_(std::this_thread::get_id()) {}
 
@@ -66,4 +66,4 @@ bool MainThread::stopped() const {
   return queue_->stopped;
 }
 
-} // namespace vantoli::shell::gtk
+} // namespace vantoli::shell

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/api/desktop_facilities.hpp"
+#include "shell/core/main_thread.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -22,7 +23,8 @@ std::expected<Icon, std::string> decode_png_icon(std::span<const std::uint8_t> p
 
 class GtkTray final : public TrayFacility {
 public:
-  GtkTray();
+  // Tasks for the main thread go through `main`, which outlives this.
+  explicit GtkTray(MainThread& main);
   ~GtkTray() override;
 
   GtkTray(const GtkTray&) = delete;
@@ -37,6 +39,7 @@ public:
   struct Entry;
 
 private:
+  MainThread& main_;
   // Main-thread tasks posted from other threads find the tray gone through this.
   std::shared_ptr<GtkTray*> self_;
   mutable std::mutex ids_mutex_;

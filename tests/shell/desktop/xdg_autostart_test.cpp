@@ -1,4 +1,4 @@
-#include "shell/desktop/autostart.hpp"
+#include "shell/desktop/xdg_autostart.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #pragma once
 
-// Carries work from any thread to the GTK main thread, in the order it was asked for.
+// Carries work from any thread to the main thread (the one that runs the default GLib main
+// context), in the order it was asked for. The GTK shell and the desktop facilities each hold one.
 
 #include <condition_variable>
 #include <deque>
@@ -12,11 +13,11 @@
 #include <string>
 #include <thread>
 
-namespace vantoli::shell::gtk {
+namespace vantoli::shell {
 
 class MainThread {
 public:
-  // Call on the thread that runs the GTK main loop.
+  // Call on the thread that runs the main loop.
   MainThread();
   ~MainThread();
   MainThread(const MainThread&) = delete;
@@ -79,4 +80,4 @@ private:
   std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
 };
 
-} // namespace vantoli::shell::gtk
+} // namespace vantoli::shell

@@ -1,4 +1,4 @@
-#include "shell/desktop/tray.hpp"
+#include "shell/desktop/gtk_tray.hpp"
 
 #include <cstring>
 
@@ -6,8 +6,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-
-#include "shell/desktop/main_thread.hpp"
 
 namespace vantoli::shell::desktop {
 
@@ -188,7 +186,7 @@ struct GtkTray::Entry {
   }
 };
 
-GtkTray::GtkTray() : self_(std::make_shared<GtkTray*>(this)) {}
+GtkTray::GtkTray(MainThread& main) : main_(main), self_(std::make_shared<GtkTray*>(this)) {}
 
 GtkTray::~GtkTray() {
   *self_ = nullptr;
@@ -196,7 +194,7 @@ GtkTray::~GtkTray() {
 }
 
 std::expected<void, std::string> GtkTray::build(TraySpec spec) {
-  if (!on_main_thread()) {
+  if (!main_.is_current()) {
     return failure("the tray is built on the main thread");
   }
   if (spec.id.empty() || exists(spec.id)) {
@@ -280,20 +278,19 @@ std::expected<void, std::string> GtkTray::set_icon(std::string_view id, Icon ico
   if (auto checked = check_icon(icon); !checked) {
     return checked;
   }
-  invoke_on_main(
-      [self = std::weak_ptr<GtkTray*>(self_), id = std::string(id), icon = std::move(icon)] {
-        auto tray = self.lock();
-        if (!tray || *tray == nullptr) {
-          return;
-        }
-        auto it = (*tray)->entries_.find(id);
-        if (it == (*tray)->entries_.end()) {
-          return;
-        }
-        GdkPixbuf* pixbuf = pixbuf_from_icon(icon);
-        gtk_status_icon_set_from_pixbuf(it->second->status_icon, pixbuf);
-        g_object_unref(pixbuf);
-      });
+  main_.post([self = std::weak_ptr<GtkTray*>(self_), id = std::string(id), icon = std::move(icon)] {
+    auto tray = self.lock();
+    if (!tray || *tray == nullptr) {
+      return;
+    }
+    auto it = (*tray)->entries_.find(id);
+    if (it == (*tray)->entries_.end()) {
+      return;
+    }
+    GdkPixbuf* pixbuf = pixbuf_from_icon(icon);
+    gtk_status_icon_set_from_pixbuf(it->second->status_icon, pixbuf);
+    g_object_unref(pixbuf);
+  });
   return {};
 }
 
@@ -304,7 +301,7 @@ std::expected<void, std::string> GtkTray::set_tooltip(std::string_view id, std::
   if (!g_utf8_validate(tooltip.data(), static_cast<gssize>(tooltip.size()), nullptr)) {
     return failure("the tooltip is not valid UTF-8");
   }
-  invoke_on_main(
+  main_.post(
       [self = std::weak_ptr<GtkTray*>(self_), id = std::string(id), tooltip = std::move(tooltip)] {
         auto tray = self.lock();
         if (!tray || *tray == nullptr) {
