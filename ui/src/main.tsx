@@ -1,7 +1,7 @@
 import './app/scriptStart';
 import './styles.css';
 import { startPage } from './app/start';
-import { markStart } from './app/startMarks';
+import { markStart } from './page/startMarks';
 
 markStart('script-evaluated');
 startPage();

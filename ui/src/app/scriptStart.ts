@@ -1,4 +1,4 @@
-import { markStart } from './startMarks';
+import { markStart } from '../page/startMarks';
 
 // Imported first by the entry: evaluated before the rest of the bundle.
 markStart('script-start');

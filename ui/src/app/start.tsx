@@ -4,7 +4,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { MainApp } from '../main-window/MainApp';
 import { ReminderWindow } from '../reminder/ReminderWindow';
 import { applyStoredTheme, watchLayout } from '../page/page';
-import { markStart } from './startMarks';
+import { markStart } from '../page/startMarks';
 import logoClair from '../assets/vantoli-clair-logo-sans-slogan.svg';
 import logoSombre from '../assets/vantoli-sombre-logo-sans-slogan.svg';
 import logoForet from '../assets/vantoli-foret-logo-sans-slogan.svg';

@@ -6,7 +6,7 @@ import type {
   TaskInput,
   TransitionAction,
 } from '../core/types';
-import { markFirstSnapshot } from '../app/startMarks';
+import { markFirstSnapshot } from '../page/startMarks';
 import { invokeCommand, listenEvent, type Unsubscribe } from './bridge';
 
 type EventHandler = (event: ShellEvent) => void;
