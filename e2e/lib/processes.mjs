@@ -4,7 +4,7 @@
 import { spawn, execFile } from "node:child_process";
 import { appendFileSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { within } from "./wait.mjs";
+import { waitFor, within } from "./wait.mjs";
 
 const started = new Set();
 
@@ -46,6 +46,19 @@ export function startGroup(command, args, options = {}) {
 }
 
 // Sends TERM to the group, then KILL if it is still there after `grace` ms.
+// The first line a started child writes on its standard output (an address, a display).
+export function firstLine(child, what) {
+  let text = "";
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (chunk) => {
+    text += chunk;
+  });
+  return waitFor(() => (text.includes("\n") ? text.split("\n")[0].trim() : null), {
+    timeout: 10000,
+    what,
+  });
+}
+
 export async function stopGroup(child, grace = 3000) {
   if (!child || child.pid === undefined || !started.has(child.pid)) {
     return;

@@ -3,20 +3,7 @@
 
 import { mkdtempSync } from "node:fs";
 import { join } from "node:path";
-import { startGroup, stopGroup } from "./processes.mjs";
-import { waitFor } from "./wait.mjs";
-
-function firstLine(child, what) {
-  let text = "";
-  child.stdout.setEncoding("utf8");
-  child.stdout.on("data", (chunk) => {
-    text += chunk;
-  });
-  return waitFor(() => (text.includes("\n") ? text.split("\n")[0].trim() : null), {
-    timeout: 10000,
-    what,
-  });
-}
+import { firstLine, startGroup, stopGroup } from "./processes.mjs";
 
 // Xvfb on a display it picks itself; resolves { display, env, stop }, where env is the
 // environment for programs on it: its display and a runtime folder of its own (the

@@ -18,7 +18,7 @@ import {
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { programBinary } from "./program.mjs";
-import { startGroup, stopGroup } from "./processes.mjs";
+import { firstLine, startGroup, stopGroup } from "./processes.mjs";
 import { waitFor } from "./wait.mjs";
 
 const NOBODY = 65534;
@@ -36,18 +36,6 @@ function chownTree(path, uid, gid) {
     if (entry.isDirectory()) chownTree(inner, uid, gid);
     else chownSync(inner, uid, gid);
   }
-}
-
-function firstLine(child, what) {
-  let text = "";
-  child.stdout.setEncoding("utf8");
-  child.stdout.on("data", (chunk) => {
-    text += chunk;
-  });
-  return waitFor(() => (text.includes("\n") ? text.split("\n")[0].trim() : null), {
-    timeout: 10000,
-    what,
-  });
 }
 
 export class WaylandDesktop {
