@@ -81,6 +81,23 @@ constexpr std::array<char, 256> kEscapes = [] {
   return table;
 }();
 
+// One byte of a string, as it stands or as its escape.
+inline char* put_byte(char* p, unsigned char c) {
+  static constexpr char hex[] = "0123456789abcdef";
+  const char escape = kEscapes[c];
+  if (escape == 0) {
+    *p++ = static_cast<char>(c);
+  } else if (escape == 'u') {
+    p = put(p, "\\u00");
+    *p++ = hex[c >> 4];
+    *p++ = hex[c & 0xF];
+  } else {
+    *p++ = '\\';
+    *p++ = escape;
+  }
+  return p;
+}
+
 // Whether one of eight bytes is below 0x20, a quotation mark or a backslash.
 bool needs_escape(std::uint64_t bytes) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
@@ -92,7 +109,6 @@ bool needs_escape(std::uint64_t bytes) {
 
 // A text the core checked on its way in (well-formed UTF-8): copied with its escapes.
 char* put_checked_text(char* p, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
   *p++ = '"';
   const char* s = text.data();
   const char* const end = s + text.size();
@@ -119,18 +135,7 @@ char* put_checked_text(char* p, std::string_view text) {
       }
     }
     for (const char* stop = end - s > 8 ? s + 8 : end; s < stop; ++s) {
-      const auto c = static_cast<unsigned char>(*s);
-      const char escape = kEscapes[c];
-      if (escape == 0) {
-        *p++ = static_cast<char>(c);
-      } else if (escape == 'u') {
-        p = put(p, "\\u00");
-        *p++ = hex[c >> 4];
-        *p++ = hex[c & 0xF];
-      } else {
-        *p++ = '\\';
-        *p++ = escape;
-      }
+      p = put_byte(p, static_cast<unsigned char>(*s));
     }
   }
   *p++ = '"';
@@ -193,7 +198,6 @@ std::size_t utf8_length(const unsigned char* s, const unsigned char* end, std::s
 // The character at `s` that the fast path stopped at: escaped, copied when it is well-formed
 // UTF-8, or U+FFFD for the bytes that are not.
 char* put_marked(char* p, const unsigned char*& s, const unsigned char* end) {
-  static constexpr char hex[] = "0123456789abcdef";
   const unsigned char c = *s;
   if (c >= 0x80) {
     std::size_t bad = 0;
@@ -213,18 +217,7 @@ char* put_marked(char* p, const unsigned char*& s, const unsigned char* end) {
     return put(p, "\xEF\xBF\xBD");
   }
   ++s;
-  const char escape = kEscapes[c];
-  if (escape == 0) {
-    *p++ = static_cast<char>(c); // marked by mistake
-  } else if (escape == 'u') {
-    p = put(p, "\\u00");
-    *p++ = hex[c >> 4];
-    *p++ = hex[c & 0xF];
-  } else {
-    *p++ = '\\';
-    *p++ = escape;
-  }
-  return p;
+  return put_byte(p, c);
 }
 
 // A text from outside (a file path, a message): a byte that is not UTF-8 would make the whole
