@@ -291,10 +291,13 @@ test("after an edit the focus goes to the task's Modifier, wherever its card now
     await page.gone("dialog", { name: "Modifier la tâche" });
     await waitFor(() => focusNames().includes(`Modifier : ${name}`), { what: `${what}: the focus event on its Modifier` });
     await focusIs(`Modifier : ${name}`, what);
-    const shown = await driver.executeScript(
-      "const e = document.activeElement; const box = e.getBoundingClientRect(); return box.top >= 0 && box.bottom <= innerHeight;",
-    );
-    assert.equal(shown, true, `${what}: scrolled into view`);
+    // The scroll lands once the runs above it are drawn, a frame or two after the focus.
+    const inView = () =>
+      driver.executeScript(
+        "const e = document.activeElement; const box = e.getBoundingClientRect(); return box.top >= 0 && box.bottom <= innerHeight;",
+      );
+    await waitFor(inView, { timeout: 5000, what: `${what}: scrolled into view` });
+    assert.equal(await inView(), true, `${what}: scrolled into view`);
   }
 });
 
