@@ -278,17 +278,9 @@ std::expected<void, std::string> GtkTray::set_icon(std::string_view id, Icon ico
   if (auto checked = check_icon(icon); !checked) {
     return checked;
   }
-  main_.post([self = std::weak_ptr<GtkTray*>(self_), id = std::string(id), icon = std::move(icon)] {
-    auto tray = self.lock();
-    if (!tray || *tray == nullptr) {
-      return;
-    }
-    auto it = (*tray)->entries_.find(id);
-    if (it == (*tray)->entries_.end()) {
-      return;
-    }
+  post_to_entry(id, [icon = std::move(icon)](Entry& entry) {
     GdkPixbuf* pixbuf = pixbuf_from_icon(icon);
-    gtk_status_icon_set_from_pixbuf(it->second->status_icon, pixbuf);
+    gtk_status_icon_set_from_pixbuf(entry.status_icon, pixbuf);
     g_object_unref(pixbuf);
   });
   return {};
@@ -301,20 +293,25 @@ std::expected<void, std::string> GtkTray::set_tooltip(std::string_view id, std::
   if (!g_utf8_validate(tooltip.data(), static_cast<gssize>(tooltip.size()), nullptr)) {
     return failure("the tooltip is not valid UTF-8");
   }
+  post_to_entry(id, [tooltip = std::move(tooltip)](Entry& entry) {
+    gtk_status_icon_set_tooltip_text(entry.status_icon, tooltip.c_str());
+    gtk_status_icon_set_title(entry.status_icon, tooltip.c_str());
+  });
+  return {};
+}
+
+void GtkTray::post_to_entry(std::string_view id, std::function<void(Entry&)> change) {
   main_.post(
-      [self = std::weak_ptr<GtkTray*>(self_), id = std::string(id), tooltip = std::move(tooltip)] {
+      [self = std::weak_ptr<GtkTray*>(self_), id = std::string(id), change = std::move(change)] {
         auto tray = self.lock();
         if (!tray || *tray == nullptr) {
           return;
         }
         auto it = (*tray)->entries_.find(id);
-        if (it == (*tray)->entries_.end()) {
-          return;
+        if (it != (*tray)->entries_.end()) {
+          change(*it->second);
         }
-        gtk_status_icon_set_tooltip_text(it->second->status_icon, tooltip.c_str());
-        gtk_status_icon_set_title(it->second->status_icon, tooltip.c_str());
       });
-  return {};
 }
 
 std::expected<Icon, std::string> GtkTray::decode_png(std::span<const std::uint8_t> png) {

@@ -4,6 +4,7 @@
 // presses, releases and double clicks; the notification area tells nothing of the pointer's
 // enter, move and leave.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,9 @@ public:
   struct Entry;
 
 private:
+  // Runs `change` on the main thread on the entry's icon, unless the tray or the entry is gone.
+  void post_to_entry(std::string_view id, std::function<void(Entry&)> change);
+
   MainThread& main_;
   // Main-thread tasks posted from other threads find the tray gone through this.
   std::shared_ptr<GtkTray*> self_;
