@@ -118,6 +118,19 @@ describe('sheet structure', () => {
     expect(layered).toEqual(['@layer theme', '@layer base']);
     const base = blocks(sheet).find((block) => block.prelude === '@layer base')!;
     expect(rule('[hidden]', base.body)).toEqual({ display: 'none !important' });
+    const theme = blocks(sheet).find((block) => block.prelude === '@layer theme')!;
+    expect(rule('*', theme.body)).toEqual({ 'box-sizing': 'border-box', margin: '0', padding: '0' });
+  });
+
+  it('names ::before and ::after only where motion is taken away', () => {
+    // The page draws no generated content; a rule for these pseudo-elements makes the engine
+    // style both of every element, which tripled the cost of styling a long list.
+    const preludes = blocks(sheet)
+      .flatMap((block) => (block.prelude.startsWith('@') ? [block, ...blocks(block.body)] : [block]))
+      .filter((block) => /::?(before|after)\b/.test(block.prelude));
+    expect(preludes.map((block) => declarations(block.body))).toEqual([
+      { transition: 'none !important', animation: 'none !important', 'scroll-behavior': 'auto !important' },
+    ]);
   });
 
   it('uses no web font, no import, no motion and no picture but the logos', () => {

@@ -213,6 +213,20 @@ describe('TaskListSection with thousands of cards', () => {
     expect(drawnInFull(section)).toEqual(ids(run.tasks));
   });
 
+  it('lets the cards of far runs go when the list leaves the page, and only those', () => {
+    vi.stubGlobal('IntersectionObserver', FakeObserver);
+    const tasks = makeMany(40);
+    const { unmount } = render(<TaskListSection view="all" label="Toutes les tâches" tasks={tasks} renderCard={real} />);
+    const section = screen.getByRole('region', { name: 'Toutes les tâches' });
+    const far = [...section.querySelectorAll('.card-run.far')];
+    const near = [...section.querySelectorAll('.card-run:not(.far)')];
+    expect(far.length).toBeGreaterThan(0);
+    expect(near.length).toBeGreaterThan(0);
+    unmount();
+    for (const run of far) expect(run).toBeEmptyDOMElement();
+    for (const run of near) expect(run).not.toBeEmptyDOMElement();
+  });
+
   it('draws every card in full where the page cannot tell what is near the screen', () => {
     vi.stubGlobal('IntersectionObserver', undefined);
     const tasks = makeMany(30);

@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type SyntheticEvent } from 'react';
 import { flushSync } from 'react-dom';
 import type { Task } from '../core/types';
-import { CONTROLS, FAR_CONTROLS, cardRuns, farCardsHtml, headingsHtml, sameTasks, useNearScreen, whenIdle } from './nearScreen';
+import { CONTROLS, FAR_CONTROLS, cardRuns, farCardsHtml, farRoom, headingsHtml, sameTasks, useNearScreen, whenIdle } from './nearScreen';
 import type { ListView } from './tasksForView';
 
 const emptyTexts: Record<ListView, { heading: string; line: string }> = {
@@ -39,10 +39,10 @@ const CardRun = memo(
   function CardRun({ tasks, start, firstDraw, renderCard }: CardRunProps) {
     const place = useNearScreen(tasks, start, firstDraw);
     const [whole, setWhole] = useState(false);
-    const far = useMemo(
-      () => (place.near ? null : whole ? farCardsHtml(tasks) : headingsHtml(tasks)),
-      [place.near, whole, tasks],
-    );
+    // What a far run shows, made in a layout effect and handed to the page at once: the HTML is
+    // not kept, so it goes with the next young collection instead of living as long as the run.
+    const far = place.near ? null : whole ? 'whole' : 'headings';
+    const room = useMemo(() => (far ? farRoom(tasks) : ''), [far, tasks]);
     useEffect(() => {
       if (place.near || whole) return undefined;
       return whenIdle(() => flushSync(() => setWhole(true)));
@@ -52,11 +52,20 @@ const CardRun = memo(
     const placeRef = place.ref;
     const ref = useCallback(
       (element: HTMLDivElement | null) => {
+        // A far run that leaves the page lets its cards go at once: they were made from HTML,
+        // so no script holds them, while the run's own element waits for a full collection.
+        const left = elementRef.current;
+        if (left && left !== element && left.classList.contains('far')) left.replaceChildren();
         elementRef.current = element;
         placeRef(element);
       },
       [placeRef],
     );
+    useLayoutEffect(() => {
+      const element = elementRef.current;
+      if (!far || !element) return;
+      element.innerHTML = far === 'whole' ? farCardsHtml(tasks) : headingsHtml(tasks);
+    }, [far, tasks]);
     useLayoutEffect(() => {
       const wanted = pending.current;
       if (!wanted || far || !elementRef.current) return;
@@ -79,10 +88,9 @@ const CardRun = memo(
           key="far"
           className="card-run far"
           ref={ref}
-          style={{ containIntrinsicSize: `auto ${far.room}` }}
+          style={{ containIntrinsicSize: `auto ${room}` }}
           onFocus={fromFar(false)}
           onClick={fromFar(true)}
-          dangerouslySetInnerHTML={{ __html: far.html }}
         />
       );
     }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeSubtask, makeTask } from '../test/fakeBridge';
 import { formatCompletedAt, formatDue } from '../components/format';
-import { MAX_CARDS_PER_RUN, cardRuns, farCardsHtml, sameTasks } from './nearScreen';
+import { MAX_CARDS_PER_RUN, cardRuns, farCardsHtml, farRoom, sameTasks } from './nearScreen';
 
 const tasks = (count: number) => Array.from({ length: count }, (_, i) => makeTask({ id: `id-${i}`, title: `T${i}` }));
 
@@ -37,7 +37,7 @@ describe('cardRuns', () => {
 describe('farCardsHtml', () => {
   it('gives each task its article, its parts named, and the controls of its full card in order', () => {
     const host = document.createElement('div');
-    const { html, room } = farCardsHtml([
+    const tasks = [
       makeTask({
         id: 'a"b',
         title: '<b>Écrire</b> & « relire »',
@@ -46,9 +46,9 @@ describe('farCardsHtml', () => {
         subtasks: [makeSubtask({ id: 's1', title: 'Lire', isDone: true })],
       }),
       makeTask({ id: 'c', title: 'Deux', status: 'paused', note: 'Page 3', dueAt: Date.UTC(2026, 11, 15, 22, 59) }),
-    ]);
-    host.innerHTML = html;
-    expect(room).toMatch(/^calc\(.+ \+ .+ \+ 1rem\)$/);
+    ];
+    host.innerHTML = farCardsHtml(tasks);
+    expect(farRoom(tasks)).toMatch(/^calc\(.+ \+ .+ \+ 1rem\)$/);
     const articles = [...host.querySelectorAll('article')];
     expect(articles.map((a) => a.getAttribute('aria-labelledby'))).toEqual(['task-a"b', 'task-c']);
     expect(host.querySelector('b')).toBeNull();

@@ -152,18 +152,14 @@ const stepCounts = (task: Task) => {
 // far. The controls come in the same order as in a full card (steps, then buttons), which is
 // how a control of a far run is found again once the run is drawn in full. They are not form
 // controls: the list's disabled group would restyle every one of them twice per action.
-// `room`: the height the run takes, for the page to lay it out without looking inside.
-export function farCardsHtml(tasks: readonly Task[]): { html: string; room: string } {
+export function farCardsHtml(tasks: readonly Task[]): string {
   let html = '';
-  const rooms: string[] = [];
   for (const task of tasks) {
     const id = escapeHtml(`task-${task.id}`);
     const title = escapeHtml(task.title);
     const open = task.status !== 'done';
-    const room = roomOf(task);
-    rooms.push(room);
     const button = (text: string) => `<span role="button" tabindex="0" aria-label="${text} : ${title}"></span>`;
-    html += `<article class="task-card" aria-labelledby="${id}" style="min-height: ${room}">`;
+    html += `<article class="task-card" aria-labelledby="${id}" style="min-height: ${roomOf(task)}">`;
     const top: string[] = [];
     if (open) top.push(statusLabels[task.status]);
     if (task.dueAt !== null) top.push(`Échéance : ${formatDue(task.dueAt)}`);
@@ -184,26 +180,28 @@ export function farCardsHtml(tasks: readonly Task[]): { html: string; room: stri
     if (!open && task.completedAt !== null) html += `<p aria-label="${formatCompletedAt(task.completedAt)}"></p>`;
     html += '</article>';
   }
-  return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
+  return html;
 }
 
 // A far run's first drawing: each card's article named by its heading, and its title; the heading
 // of a done task is named with its check mark. farCardsHtml follows, a run at a time (whenIdle),
 // so that a long list shows at once and its parts reach assistive technology soon after.
-export function headingsHtml(tasks: readonly Task[]): { html: string; room: string } {
+export function headingsHtml(tasks: readonly Task[]): string {
   let html = '';
-  const rooms: string[] = [];
   for (const task of tasks) {
     const id = escapeHtml(`task-${task.id}`);
     const title = escapeHtml(task.title);
     const name = task.status === 'done' ? ` aria-label="Terminée ${title}"` : '';
-    const room = roomOf(task);
-    rooms.push(room);
     html +=
-      `<article class="task-card" aria-labelledby="${id}" style="min-height: ${room}">` +
+      `<article class="task-card" aria-labelledby="${id}" style="min-height: ${roomOf(task)}">` +
       `<h2 id="${id}"${name}>${title}</h2></article>`;
   }
-  return { html, room: `calc(${rooms.join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)` };
+  return html;
+}
+
+// The height a far run takes, for the page to lay it out without looking inside.
+export function farRoom(tasks: readonly Task[]): string {
+  return `calc(${tasks.map(roomOf).join(' + ')} + ${Math.max(tasks.length - 1, 0)}rem)`;
 }
 
 // Jobs run one per task of the page, in the order they were asked for, between the user's own
