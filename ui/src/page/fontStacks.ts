@@ -1,0 +1,130 @@
+// The web engine looks every family of a font stack up again for each size and weight it draws,
+// and each family the machine lacks costs it a full fontconfig match with its alias checks
+// (about 2 ms). With the style sheet's stacks on a machine without Segoe UI, Inter and the
+// other systems' fonts, that was most of the first view's layout. Here each family is checked
+// once, and every font-family declaration of the page's own style sheets keeps only the
+// families the machine has. The engine skips a missing family anyway, so the same fonts are
+// drawn, in the same order of preference.
+
+// Drawn in a family and in two different fallbacks: the widths agree only when the family
+// itself draws both.
+const PROBE_TEXT = 'mmmmmmmmmmlli WQ@ 0123 éèà';
+const BASES = ['monospace', 'serif'] as const;
+
+// Keywords that always name a font; the others (system-ui, ui-monospace…) depend on the machine.
+const ALWAYS_PRESENT = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'inherit', 'initial', 'unset', 'revert']);
+
+// The entries of a font-family value, each as written (quotes kept), split at the commas that
+// are not inside quotes.
+export function splitFamilies(value: string): string[] {
+  const entries: string[] = [];
+  let current = '';
+  let quote = '';
+  for (let i = 0; i < value.length; i += 1) {
+    const c = value[i];
+    if (quote !== '') {
+      current += c;
+      if (c === '\\' && i + 1 < value.length) {
+        i += 1;
+        current += value[i];
+      } else if (c === quote) {
+        quote = '';
+      }
+    } else if (c === '"' || c === "'") {
+      quote = c;
+      current += c;
+    } else if (c === ',') {
+      entries.push(current.trim());
+      current = '';
+    } else {
+      current += c;
+    }
+  }
+  if (current.trim() !== '') entries.push(current.trim());
+  return entries.filter((entry) => entry !== '');
+}
+
+// The stack without the families the machine lacks; the last entry, the stack's own fallback,
+// always stays.
+export function narrowStack(entries: readonly string[], present: (entry: string) => boolean): string[] {
+  return entries.filter(
+    (entry, index) => index === entries.length - 1 || ALWAYS_PRESENT.has(entry.toLowerCase()) || present(entry),
+  );
+}
+
+// Measures, in one layout, which entries draw with a font of their own. When the two fallbacks
+// cannot be told apart (no layout, or one font for both), every entry counts as present.
+export function measurePresentFamilies(entries: Iterable<string>, doc: Document = document): Set<string> {
+  // The box's own font is a fallback too, so that it does not look the page's stack up itself.
+  const box = doc.createElement('div');
+  box.setAttribute('aria-hidden', 'true');
+  box.style.cssText =
+    'position:absolute;left:-10000px;top:0;visibility:hidden;white-space:nowrap;font:400 16px monospace';
+  const probe = (stack: string) => {
+    const span = doc.createElement('span');
+    span.style.fontFamily = stack;
+    span.textContent = PROBE_TEXT;
+    box.append(span);
+    return span;
+  };
+  const bases = BASES.map((base) => probe(base));
+  const probes = [...entries].map((entry) => ({ entry, spans: BASES.map((base) => probe(`${entry}, ${base}`)) }));
+  doc.body.append(box);
+  const width = (span: HTMLElement) => span.getBoundingClientRect().width;
+  const present = new Set<string>();
+  const distinguishable = width(bases[0]) !== width(bases[1]);
+  for (const { entry, spans } of probes) {
+    if (!distinguishable || width(spans[0]) === width(spans[1])) present.add(entry);
+  }
+  box.remove();
+  return present;
+}
+
+function styleRules(rules: CSSRuleList, into: CSSStyleRule[]): void {
+  for (const rule of Array.from(rules)) {
+    if (rule instanceof CSSStyleRule) {
+      if (rule.style.getPropertyValue('font-family') !== '') into.push(rule);
+    }
+    // Rules inside @media, @supports and the like, and nested rules.
+    let nested: CSSRuleList | undefined;
+    try {
+      nested = (rule as CSSGroupingRule).cssRules;
+    } catch {
+      nested = undefined;
+    }
+    if (nested) styleRules(nested, into);
+  }
+}
+
+// Narrows every font-family declaration of the document's style sheets; returns how many changed.
+export function narrowFontStacks(
+  doc: Document = document,
+  measure: (entries: Iterable<string>) => Set<string> = (entries) => measurePresentFamilies(entries, doc),
+): number {
+  const rules: CSSStyleRule[] = [];
+  for (const sheet of Array.from(doc.styleSheets)) {
+    try {
+      styleRules(sheet.cssRules, rules);
+    } catch {
+      // A sheet whose rules cannot be read is left as it is.
+    }
+  }
+  const stacks = rules.map((rule) => splitFamilies(rule.style.getPropertyValue('font-family')));
+  const asked = new Set<string>();
+  for (const entries of stacks) {
+    for (const entry of entries.slice(0, -1)) {
+      if (!ALWAYS_PRESENT.has(entry.toLowerCase())) asked.add(entry);
+    }
+  }
+  if (asked.size === 0) return 0;
+  const present = measure(asked);
+  let changed = 0;
+  rules.forEach((rule, index) => {
+    const entries = stacks[index];
+    const narrowed = narrowStack(entries, (entry) => present.has(entry));
+    if (narrowed.length === entries.length) return;
+    rule.style.setProperty('font-family', narrowed.join(', '), rule.style.getPropertyPriority('font-family'));
+    changed += 1;
+  });
+  return changed;
+}
