@@ -1,5 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { measurePresentFamilies, narrowFontStacks, narrowStack, splitFamilies } from './fontStacks';
+import {
+  FONT_FAMILIES_STORAGE_KEY,
+  measurePresentFamilies,
+  narrowFontStacks,
+  narrowStack,
+  splitFamilies,
+} from './fontStacks';
 
 describe('splitFamilies', () => {
   it.each([
@@ -32,6 +38,7 @@ const families = (rule: CSSStyleRule) => splitFamilies(rule.style.getPropertyVal
 describe('narrowFontStacks', () => {
   afterEach(() => {
     document.head.querySelectorAll('style').forEach((style) => style.remove());
+    localStorage.clear();
   });
 
   const sheet = (text: string) => {
@@ -53,7 +60,7 @@ describe('narrowFontStacks', () => {
     // The machine has Arial, DejaVu Sans and DejaVu Sans Mono, however the sheet quotes them.
     const has = ['DejaVu Sans', 'DejaVu Sans Mono', 'Arial'];
     const measure = vi.fn((entries: Iterable<string>) => new Set([...entries].filter((entry) => has.includes(unquote(entry)))));
-    expect(narrowFontStacks(document, measure)).toBe(4);
+    expect(narrowFontStacks(document, measure, () => undefined)).toBe(4);
 
     // Every family asked once, the last entries and the keywords never.
     const asked = [...measure.mock.calls[0][0]];
@@ -80,6 +87,50 @@ describe('narrowFontStacks', () => {
     const measure = vi.fn(() => new Set<string>());
     expect(narrowFontStacks(document, measure)).toBe(0);
     expect(measure).not.toHaveBeenCalled();
+  });
+
+  it('follows the last start at once, and checks the machine again later', () => {
+    const stack = `'Segoe UI', Inter, sans-serif`;
+    const measureWith = (has: string[]) =>
+      vi.fn((entries: Iterable<string>) => new Set([...entries].filter((entry) => has.includes(unquote(entry)))));
+    const start = () => sheet(`:root { font-family: ${stack}; }`).cssRules[0] as CSSStyleRule;
+
+    // First start: measured, and the answer kept.
+    start();
+    const first = measureWith(['Inter']);
+    narrowFontStacks(document, first, () => undefined);
+    expect(first).toHaveBeenCalledTimes(1);
+    expect(localStorage.getItem(FONT_FAMILIES_STORAGE_KEY)).not.toBeNull();
+    document.head.querySelectorAll('style').forEach((style) => style.remove());
+
+    // Next start: the kept answer, no measure before the first view.
+    const rule = start();
+    const checks: (() => void)[] = [];
+    const second = measureWith(['Inter', 'Segoe UI']);
+    narrowFontStacks(document, second, (check) => checks.push(check));
+    expect(second).not.toHaveBeenCalled();
+    expect(families(rule)).toEqual(['Inter', 'sans-serif']);
+
+    // Segoe UI was installed meanwhile: the later check brings it back and keeps the new answer.
+    expect(checks).toHaveLength(1);
+    checks[0]();
+    expect(families(rule)).toEqual(['Segoe UI', 'Inter', 'sans-serif']);
+    const third = measureWith([]);
+    narrowFontStacks(document, third, () => undefined);
+    expect(third).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['other families', JSON.stringify({ asked: ['Roboto'], present: [] })],
+    ['a damaged value', '{"asked":'],
+    ['a value of another shape', JSON.stringify({ asked: 'Inter' })],
+  ])('measures again when the kept answer holds %s', (_name, stored) => {
+    localStorage.setItem(FONT_FAMILIES_STORAGE_KEY, stored);
+    const rule = sheet(`:root { font-family: Inter, sans-serif; }`).cssRules[0] as CSSStyleRule;
+    const measure = vi.fn(() => new Set<string>());
+    narrowFontStacks(document, measure, () => undefined);
+    expect(measure).toHaveBeenCalledTimes(1);
+    expect(families(rule)).toEqual(['sans-serif']);
   });
 });
 

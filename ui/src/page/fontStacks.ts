@@ -96,11 +96,15 @@ function styleRules(rules: CSSRuleList, into: CSSStyleRule[]): void {
   }
 }
 
-// Narrows every font-family declaration of the document's style sheets; returns how many changed.
-export function narrowFontStacks(
-  doc: Document = document,
-  measure: (entries: Iterable<string>) => Set<string> = (entries) => measurePresentFamilies(entries, doc),
-): number {
+interface FoundStacks {
+  rules: CSSStyleRule[];
+  // Each rule's stack as the sheet wrote it.
+  stacks: string[][];
+  // The entries to check, each once, in the order of the sheets.
+  asked: string[];
+}
+
+function findStacks(doc: Document): FoundStacks {
   const rules: CSSStyleRule[] = [];
   for (const sheet of Array.from(doc.styleSheets)) {
     try {
@@ -116,15 +120,71 @@ export function narrowFontStacks(
       if (!ALWAYS_PRESENT.has(entry.toLowerCase())) asked.add(entry);
     }
   }
-  if (asked.size === 0) return 0;
-  const present = measure(asked);
+  return { rules, stacks, asked: [...asked] };
+}
+
+function applyStacks(found: FoundStacks, present: ReadonlySet<string>): number {
   let changed = 0;
-  rules.forEach((rule, index) => {
-    const entries = stacks[index];
-    const narrowed = narrowStack(entries, (entry) => present.has(entry));
-    if (narrowed.length === entries.length) return;
-    rule.style.setProperty('font-family', narrowed.join(', '), rule.style.getPropertyPriority('font-family'));
+  found.rules.forEach((rule, index) => {
+    const entries = found.stacks[index];
+    const narrowed = narrowStack(entries, (entry) => present.has(entry)).join(', ');
+    if (rule.style.getPropertyValue('font-family') === narrowed) return;
+    rule.style.setProperty('font-family', narrowed, rule.style.getPropertyPriority('font-family'));
     changed += 1;
   });
   return changed;
+}
+
+// The last start's answer, so that a start does not measure before its first view: the
+// families asked, and those the machine had.
+export const FONT_FAMILIES_STORAGE_KEY = 'vantoli-font-families';
+// The check that follows a start that used the last answer, once the first view is drawn.
+export const FONT_RECHECK_DELAY_MS = 2000;
+
+function remembered(asked: readonly string[]): Set<string> | null {
+  try {
+    const stored = JSON.parse(window.localStorage.getItem(FONT_FAMILIES_STORAGE_KEY) ?? 'null') as unknown;
+    if (typeof stored !== 'object' || stored === null) return null;
+    const { asked: storedAsked, present } = stored as { asked?: unknown; present?: unknown };
+    if (!Array.isArray(storedAsked) || !Array.isArray(present)) return null;
+    if (storedAsked.length !== asked.length || storedAsked.some((entry, i) => entry !== asked[i])) return null;
+    return new Set(present.filter((entry): entry is string => typeof entry === 'string'));
+  } catch {
+    return null;
+  }
+}
+
+function remember(asked: readonly string[], present: ReadonlySet<string>): void {
+  try {
+    window.localStorage.setItem(FONT_FAMILIES_STORAGE_KEY, JSON.stringify({ asked, present: [...present] }));
+  } catch {
+    // Without storage the next start measures again.
+  }
+}
+
+const sameSet = (a: ReadonlySet<string>, b: ReadonlySet<string>) => a.size === b.size && [...a].every((x) => b.has(x));
+
+// Narrows every font-family declaration of the document's style sheets; returns how many
+// changed. With the last start's answer for the same families, the stacks follow it at once and
+// the machine is checked again later (a font installed since then appears at that moment).
+export function narrowFontStacks(
+  doc: Document = document,
+  measure: (entries: Iterable<string>) => Set<string> = (entries) => measurePresentFamilies(entries, doc),
+  later: (check: () => void) => void = (check) => window.setTimeout(check, FONT_RECHECK_DELAY_MS),
+): number {
+  const found = findStacks(doc);
+  if (found.asked.length === 0) return 0;
+  const known = remembered(found.asked);
+  if (known) {
+    later(() => {
+      const present = measure(found.asked);
+      if (sameSet(present, known)) return;
+      remember(found.asked, present);
+      applyStacks(found, present);
+    });
+    return applyStacks(found, known);
+  }
+  const present = measure(found.asked);
+  remember(found.asked, present);
+  return applyStacks(found, present);
 }
