@@ -55,6 +55,7 @@ describe('narrowFontStacks', () => {
       @media (min-width: 1px) { kbd { font-family: ui-monospace, 'DejaVu Sans Mono', monospace; } }
       code { font-family: Menlo, monospace !important; }
       p { font-family: inherit; }
+      pre { font-family: var(--mono), monospace; }
       .plain { color: blue; }
     `);
     // The machine has Arial, DejaVu Sans and DejaVu Sans Mono, however the sheet quotes them.
@@ -80,6 +81,7 @@ describe('narrowFontStacks', () => {
     expect(families(code)).toEqual(['monospace']);
     expect(code.style.getPropertyPriority('font-family')).toBe('important');
     expect(families(rules[4] as CSSStyleRule)).toEqual(['inherit']);
+    expect((rules[5] as CSSStyleRule).style.getPropertyValue('font-family')).toBe('var(--mono), monospace');
   });
 
   it('asks nothing when no stack has an entry to check', () => {

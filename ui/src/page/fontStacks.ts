@@ -7,8 +7,9 @@
 // drawn, in the same order of preference.
 
 // Drawn in a family and in two different fallbacks: the widths agree only when the family
-// itself draws both.
-const PROBE_TEXT = 'mmmmmmmmmmlli WQ@ 0123 éèà';
+// itself draws both. Letters every Latin font has, so that a font present on the machine is
+// never taken for a missing one.
+const PROBE_TEXT = 'mmmmmmmmmmlli WQ 0123';
 const BASES = ['monospace', 'serif'] as const;
 
 // Keywords that always name a font; the others (system-ui, ui-monospace…) depend on the machine.
@@ -83,7 +84,9 @@ export function measurePresentFamilies(entries: Iterable<string>, doc: Document 
 function styleRules(rules: CSSRuleList, into: CSSStyleRule[]): void {
   for (const rule of Array.from(rules)) {
     if (rule instanceof CSSStyleRule) {
-      if (rule.style.getPropertyValue('font-family') !== '') into.push(rule);
+      const value = rule.style.getPropertyValue('font-family');
+      // A stack made at use time (a custom property) is left to the engine.
+      if (value !== '' && !value.includes('var(')) into.push(rule);
     }
     // Rules inside @media, @supports and the like, and nested rules.
     let nested: CSSRuleList | undefined;
