@@ -36,6 +36,7 @@ export function startPage(container: HTMLElement | null = document.getElementByI
   // Before anything is laid out: the first layout then looks up only the families this
   // machine has.
   narrowFontStacks();
+  markStart('fonts-narrowed');
   watchLayout(html);
   const reminder = isReminderWindow(window.location.search);
   if (!reminder) preloadLogos();
