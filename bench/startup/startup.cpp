@@ -445,6 +445,7 @@ const std::map<std::string, std::string>& mark_labels() {
       {"load-finished", "load finished"},
       {"page:script-start", "page: script starts (parsed)"},
       {"page:script-evaluated", "page: script evaluated"},
+      {"page:fonts-narrowed", "page: font stacks narrowed"},
       {"page:render", "page: first render asked"},
       {"page:first-commit", "page: first React commit"},
       {"page:snapshot-asked", "page: get_snapshot asked"},

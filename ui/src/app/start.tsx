@@ -3,6 +3,7 @@ import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { MainApp } from '../main-window/MainApp';
 import { ReminderWindow } from '../reminder/ReminderWindow';
+import { narrowFontStacks } from '../page/fontStacks';
 import { applyStoredTheme, watchLayout } from '../page/page';
 import { markStart } from '../page/startMarks';
 import logoClair from '../assets/vantoli-clair-logo-sans-slogan.svg';
@@ -32,6 +33,10 @@ function FirstCommitMark({ children }: { children: ReactNode }) {
 export function startPage(container: HTMLElement | null = document.getElementById('root')): Root | null {
   const html = document.documentElement;
   applyStoredTheme(html);
+  // Before anything is laid out: the first layout then looks up only the families this
+  // machine has.
+  narrowFontStacks();
+  markStart('fonts-narrowed');
   watchLayout(html);
   const reminder = isReminderWindow(window.location.search);
   if (!reminder) preloadLogos();
