@@ -122,15 +122,16 @@ describe('sheet structure', () => {
     expect(rule('*', theme.body)).toEqual({ 'box-sizing': 'border-box', margin: '0', padding: '0' });
   });
 
-  it('names ::before and ::after only where motion is taken away', () => {
+  it('names no ::before or ::after, and takes motion away from every element', () => {
     // The page draws no generated content; a rule for these pseudo-elements makes the engine
     // style both of every element, which tripled the cost of styling a long list.
-    const preludes = blocks(sheet)
-      .flatMap((block) => (block.prelude.startsWith('@') ? [block, ...blocks(block.body)] : [block]))
-      .filter((block) => /::?(before|after)\b/.test(block.prelude));
-    expect(preludes.map((block) => declarations(block.body))).toEqual([
-      { transition: 'none !important', animation: 'none !important', 'scroll-behavior': 'auto !important' },
-    ]);
+    expect(sheet).not.toMatch(/::?(before|after)\b/);
+    const reduced = blocks(sheet).find((block) => block.prelude === '@media (prefers-reduced-motion: reduce)')!;
+    expect(rule('*', reduced.body)).toEqual({
+      transition: 'none !important',
+      animation: 'none !important',
+      'scroll-behavior': 'auto !important',
+    });
   });
 
   it('uses no web font, no import, no motion and no picture but the logos', () => {
