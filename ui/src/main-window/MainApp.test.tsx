@@ -92,6 +92,24 @@ describe('MainApp layout and navigation', () => {
     expect(screen.getByRole('button', { name: /Nouvelle tâche/ })).toHaveClass('primary', 'add-button');
   });
 
+  it('lays the page out without the list shown before drawing the next list, and only between lists', async () => {
+    const { user } = await start(makeSnapshot({ tasks: [makeTask({ id: 'a', title: 'Un' })] }));
+    const listsAtLayout: number[] = [];
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(() => {
+      listsAtLayout.push(document.querySelectorAll('.task-list').length);
+      return 0;
+    });
+    await user.click(screen.getByRole('button', { name: /Toutes les tâches/ }));
+    expect(listsAtLayout).toEqual([]);
+    await user.click(screen.getByRole('button', { name: /Aujourd/ }));
+    expect(listsAtLayout).toEqual([0]);
+    expect(heading()).toHaveTextContent('Aujourd’hui');
+    expect(heading()).toHaveFocus();
+    expect(screen.getByRole('region', { name: 'Aujourd’hui' })).toHaveTextContent('Un');
+    await user.click(screen.getByRole('button', { name: /Paramètres/ }));
+    expect(listsAtLayout).toEqual([0]);
+  });
+
   it('keeps the settings view in the page while another view shows', async () => {
     const { user } = await start();
     const container = document.querySelector('.settings-container');

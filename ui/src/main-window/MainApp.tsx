@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useMainState } from './useMainState';
 import { useReminderBanners } from '../banners/ReminderBanners';
 import { BackendApi } from '../bridge/api';
@@ -24,6 +25,8 @@ import { usePreferenceActions } from './usePreferenceActions';
 import { useTaskActions } from './useTaskActions';
 
 const NBSP = '\u00a0';
+
+const isListView = (id: ViewId): id is ListView => id === 'all' || id === 'today' || id === 'upcoming' || id === 'done';
 
 export function MainApp() {
   const data = useMainState(BackendApi, true);
@@ -63,12 +66,29 @@ export function MainApp() {
     if (headingRequest > 0) headingRef.current?.focus();
   }, [headingRequest]);
 
+  // From one list to another, the list shown leaves first and the page is laid out without it
+  // before the next one is drawn, all before the next frame: a long list replaced by another
+  // with no layout in between stayed in the web process (about 50 MB per switch at 10,000 tasks)
+  // until a full collection.
+  const [listLeft, setListLeft] = useState(false);
   const showView = useCallback(
     (id: ViewId) => {
-      setView(id);
+      const change = () => {
+        setView(id);
+        setNativeAnswer('');
+        focusHeading();
+      };
+      if (isListView(viewRef.current) && isListView(id) && id !== viewRef.current) {
+        flushSync(() => setListLeft(true));
+        void document.body.offsetHeight;
+        flushSync(() => {
+          setListLeft(false);
+          change();
+        });
+      } else {
+        change();
+      }
       viewRef.current = id;
-      setNativeAnswer('');
-      focusHeading();
     },
     [focusHeading, setNativeAnswer],
   );
@@ -183,7 +203,7 @@ export function MainApp() {
   // The lists depend on the clock only through the end of the day.
   const dayEnd = endOfLocalDay(now);
   const tasks = snapshot?.tasks;
-  const listView: ListView | null = view === 'all' || view === 'today' || view === 'upcoming' || view === 'done' ? view : null;
+  const listView: ListView | null = isListView(view) && !listLeft ? view : null;
   const listTasks = useMemo(
     () => (tasks && listView ? tasksForView(tasks, listView, dayEnd) : []),
     [tasks, listView, dayEnd],
@@ -201,6 +221,7 @@ export function MainApp() {
   );
 
   const viewContent = (loaded: Snapshot) => {
+    if (listLeft && isListView(view)) return null;
     switch (view) {
       case 'now':
         return (
