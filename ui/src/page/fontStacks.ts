@@ -6,6 +6,8 @@
 // families the machine has. The engine skips a missing family anyway, so the same fonts are
 // drawn, in the same order of preference.
 
+import { readStorage, writeStorage } from './page';
+
 // Drawn in a family and in two different fallbacks: the widths agree only when the family
 // itself draws both. Letters every Latin font has, so that a font present on the machine is
 // never taken for a missing one.
@@ -145,8 +147,10 @@ export const FONT_FAMILIES_STORAGE_KEY = 'vantoli-font-families';
 export const FONT_RECHECK_DELAY_MS = 2000;
 
 function remembered(asked: readonly string[]): Set<string> | null {
+  const text = readStorage(FONT_FAMILIES_STORAGE_KEY);
+  if (text === null) return null;
   try {
-    const stored = JSON.parse(window.localStorage.getItem(FONT_FAMILIES_STORAGE_KEY) ?? 'null') as unknown;
+    const stored = JSON.parse(text) as unknown;
     if (typeof stored !== 'object' || stored === null) return null;
     const { asked: storedAsked, present } = stored as { asked?: unknown; present?: unknown };
     if (!Array.isArray(storedAsked) || !Array.isArray(present)) return null;
@@ -157,12 +161,9 @@ function remembered(asked: readonly string[]): Set<string> | null {
   }
 }
 
+// Without storage the next start measures again.
 function remember(asked: readonly string[], present: ReadonlySet<string>): void {
-  try {
-    window.localStorage.setItem(FONT_FAMILIES_STORAGE_KEY, JSON.stringify({ asked, present: [...present] }));
-  } catch {
-    // Without storage the next start measures again.
-  }
+  writeStorage(FONT_FAMILIES_STORAGE_KEY, JSON.stringify({ asked, present: [...present] }));
 }
 
 const sameSet = (a: ReadonlySet<string>, b: ReadonlySet<string>) => a.size === b.size && [...a].every((x) => b.has(x));

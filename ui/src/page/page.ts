@@ -16,7 +16,9 @@ export function layoutFor(width: number, rootFontPx: number): Layout {
   return 'wide';
 }
 
-function readStorage(key: string): string | null {
+// The page's local storage, whose failures are never shown: what is kept there only saves the
+// next start some work.
+export function readStorage(key: string): string | null {
   try {
     return window.localStorage.getItem(key);
   } catch {
@@ -24,11 +26,11 @@ function readStorage(key: string): string | null {
   }
 }
 
-function writeStorage(key: string, value: string): void {
+export function writeStorage(key: string, value: string): void {
   try {
     window.localStorage.setItem(key, value);
   } catch {
-    // A storage failure only loses the early theme of the next start.
+    // Lost: the next start does without it.
   }
 }
 
