@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Task } from '../core/types';
 import { makeSubtask, makeTask } from '../test/fakeBridge';
 import { TaskCard } from './TaskCard';
-import { CARDS_DRAWN_AT_ONCE, cardRuns } from './nearScreen';
+import { CARDS_DRAWN_AT_ONCE, cardRuns, farRoom } from './nearScreen';
 import { TaskListSection } from './TaskListSection';
 import type { ListView } from './tasksForView';
 
@@ -135,14 +135,16 @@ describe('TaskListSection with thousands of cards', () => {
     expect(within(far).queryByRole('checkbox')).toBeNull();
     expect(await within(section).findByRole('checkbox', { name: 'Étape 39' }, { timeout: 5000 })).toBeInTheDocument();
     expect(within(section).getByRole('button', { name: 'Modifier : Tâche 39' })).toBeInTheDocument();
-    expect(far.style.minHeight).not.toBe('');
+    // The room is the run's: a far card carries no style of its own.
+    expect(far.hasAttribute('style')).toBe(false);
 
     // Scrolled down: the run of the card 25 comes near, the top ones go far and keep their height.
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ height: 212 } as DOMRect);
     FakeObserver.last!.report(holding('t25'));
     const middle = runs.find((run) => run.tasks.some((task) => task.id === 't25'))!;
     expect(drawnInFull(section)).toEqual(ids(middle.tasks));
-    expect(within(section).getByRole('article', { name: 'Tâche 0' }).style.minHeight).toBe('212px');
+    expect(within(section).getByRole('article', { name: 'Tâche 0' }).hasAttribute('style')).toBe(false);
+    expect(farRoom(runs[0].tasks)).toContain('212px');
     expect(within(section).getByRole('button', { name: 'Démarrer : Tâche 25' })).toBeInTheDocument();
   });
 

@@ -79,7 +79,7 @@ describe('farCardsHtml', () => {
       'span Modifier : Deux',
       'span Supprimer : Deux',
     ]);
-    expect(articles[1].style.minHeight).not.toBe('');
+    expect(articles[1].hasAttribute('style')).toBe(false);
   });
 });
 

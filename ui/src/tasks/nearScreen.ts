@@ -104,8 +104,9 @@ function nearNow(element: Element): boolean {
 }
 
 // The height each card had when last drawn in full, and the height of a card of each shape, so
-// that a card drawn only by its heading takes about the room it will take, and the list does not
-// jump when it is drawn in full.
+// that a far run takes about the room it will take, and the list does not jump when it is drawn
+// in full. The room is the run's alone: a height on each far card cost the page a style of its
+// own per card (tens of megabytes in a long list) for a box nobody lays out.
 const taskHeights = new Map<string, number>();
 const shapeHeights = new Map<string, number>();
 
@@ -159,7 +160,7 @@ export function farCardsHtml(tasks: readonly Task[]): string {
     const title = escapeHtml(task.title);
     const open = task.status !== 'done';
     const button = (text: string) => `<span role="button" tabindex="0" aria-label="${text} : ${title}"></span>`;
-    html += `<article class="task-card" aria-labelledby="${id}" style="min-height: ${roomOf(task)}">`;
+    html += `<article class="task-card" aria-labelledby="${id}">`;
     const top: string[] = [];
     if (open) top.push(statusLabels[task.status]);
     if (task.dueAt !== null) top.push(`Échéance : ${formatDue(task.dueAt)}`);
@@ -193,7 +194,7 @@ export function headingsHtml(tasks: readonly Task[]): string {
     const title = escapeHtml(task.title);
     const name = task.status === 'done' ? ` aria-label="Terminée ${title}"` : '';
     html +=
-      `<article class="task-card" aria-labelledby="${id}" style="min-height: ${roomOf(task)}">` +
+      `<article class="task-card" aria-labelledby="${id}">` +
       `<h2 id="${id}"${name}>${title}</h2></article>`;
   }
   return html;
