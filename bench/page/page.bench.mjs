@@ -15,7 +15,7 @@ import { join } from "node:path";
 import { ownFolders } from "../../e2e/lib/folders.mjs";
 import { processTree } from "../../e2e/lib/processes.mjs";
 import { startProgram, programBinary } from "../../e2e/lib/program.mjs";
-import { databasePath } from "../../e2e/lib/database.mjs";
+import { Database, databasePath } from "../../e2e/lib/database.mjs";
 import { screenOf } from "../../e2e/lib/screen.mjs";
 import { sleep, waitFor } from "../../e2e/lib/wait.mjs";
 
@@ -211,18 +211,24 @@ for (const size of sizes) {
       what: "the focus view",
     });
     await driver.executeScript(HELPERS);
+    // What the bench needs to know of the list it reads from the database file, beside the
+    // program: asked through the page, the whole snapshot was parsed and serialized again for
+    // WebDriver inside the web process being measured (at 10k, 1.4 s and ~150 MB a call), which
+    // no user ever makes it do.
+    const db = new Database(file);
     const counts = async () => {
-      const snapshot = await program.call("get_snapshot");
-      const done = snapshot.tasks.filter((t) => t.status === "done").length;
-      return { open: snapshot.tasks.length - done, done };
+      const [row] = await db.query(
+        "SELECT SUM(status = 'done') AS done, SUM(status <> 'done') AS open FROM tasks",
+      );
+      return { open: row.open, done: row.done };
     };
 
     // The oldest todo task: the first one with "Démarrer" in "Toutes les tâches".
     const firstTodo = async () => {
-      const snapshot = await program.call("get_snapshot");
-      const todo = snapshot.tasks.filter((t) => t.status === "todo");
-      todo.sort((a, b) => a.createdAt - b.createdAt);
-      return todo[0].title;
+      const [row] = await db.query(
+        "SELECT title FROM tasks WHERE status = 'todo' ORDER BY created_at ASC, id ASC LIMIT 1",
+      );
+      return row.title;
     };
 
     const m = { all: [], done: [], start: [], dialog: [], add: [], reopen: [] };
