@@ -98,6 +98,32 @@ test("the bridge answers, rejects and applies the permission set", async () => {
   assert.deepEqual([slow, fast], ["lent", "rapide"]);
 });
 
+test("a call given up through its signal rejects at once and its answer is dropped unread", async () => {
+  const seen = await program.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const invoke = window.__VANTOLI_INTERNALS__.invoke;
+    const parse = JSON.parse;
+    const parsed = [];
+    JSON.parse = (text) => { parsed.push(text); return parse(text); };
+    const early = new AbortController();
+    early.abort(new Error("déjà abandonné"));
+    const late = new AbortController();
+    const outcome = (promise) => promise.then((v) => "answered " + v, (e) => "rejected " + e.message);
+    const given = outcome(invoke("delayed_echo", { ms: 300, value: "abandonné" }, { signal: late.signal }));
+    const before = outcome(invoke("delayed_echo", { ms: 10, value: "jamais" }, { signal: early.signal }));
+    late.abort(new Error("abandonné"));
+    Promise.all([given, before]).then(async (outcomes) => {
+      // A call answered after the given-up one proves that its answer had arrived.
+      await new Promise((r) => setTimeout(r, 400));
+      const next = await invoke("delayed_echo", { ms: 10, value: "suivant" });
+      JSON.parse = parse;
+      done({ outcomes, next, parsed });
+    });`);
+  assert.deepEqual(seen.outcomes, ["rejected abandonné", "rejected déjà abandonné"]);
+  assert.equal(seen.next, "suivant");
+  assert.deepEqual(seen.parsed, ['"suivant"']);
+});
+
 test("events reach their listeners until they unlisten", async () => {
   const id = await program.listen("host:unit");
   assert.equal(typeof id, "number");

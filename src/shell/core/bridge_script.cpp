@@ -37,8 +37,15 @@ constexpr std::string_view kBridge = R"JS((() => {
     return btoa(text);
   }
 
-  function invoke(cmd, args) {
+  // options.signal: a call given up before its answer rejects with the signal's reason, and its
+  // answer is dropped unread (a whole snapshot nobody wants is not parsed).
+  function invoke(cmd, args, options) {
     return new Promise((resolve, reject) => {
+      const signal = options && options.signal;
+      if (signal && signal.aborted) {
+        reject(signal.reason);
+        return;
+      }
       const id = nextRequest++;
       let message;
       try {
@@ -61,6 +68,12 @@ constexpr std::string_view kBridge = R"JS((() => {
       } catch (error) {
         pending.delete(id);
         reject(error);
+        return;
+      }
+      if (signal) {
+        signal.addEventListener("abort", () => {
+          if (pending.delete(id)) reject(signal.reason);
+        }, { once: true });
       }
     });
   }

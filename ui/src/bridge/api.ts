@@ -14,7 +14,8 @@ type TextHandler = (text: string) => void;
 
 // The interface's only way into the core: one method per command, one per event.
 export interface BackendApi {
-  snapshot(): Promise<Snapshot>;
+  // `signal`: the snapshot is no longer wanted; its answer is dropped unread.
+  snapshot(signal?: AbortSignal): Promise<Snapshot>;
   create(input: TaskInput): Promise<Snapshot>;
   update(id: string, expectedVersion: number, input: TaskInput): Promise<Snapshot>;
   delete(id: string, expectedVersion: number): Promise<Snapshot>;
@@ -45,7 +46,7 @@ export interface BackendApi {
 const payloadText = (handler: TextHandler) => (event: ShellEvent) => handler(event.payload as string);
 
 export const BackendApi: BackendApi = {
-  snapshot: () => markFirstSnapshot(() => invokeCommand<Snapshot>('get_snapshot')),
+  snapshot: (signal) => markFirstSnapshot(() => invokeCommand<Snapshot>('get_snapshot', {}, signal)),
   create: (input) => invokeCommand<Snapshot>('create_task', { input }),
   update: (id, expectedVersion, input) =>
     invokeCommand<Snapshot>('update_task', { id, expectedVersion, input }),

@@ -3,8 +3,8 @@ import { shellEventInternals, shellFlag, shellInternals } from './shell';
 
 export type Unsubscribe = () => Promise<void>;
 
-export async function invokeCommand<T = unknown>(name: string, args: object = {}): Promise<T> {
-  return (await shellInternals().invoke(name, args)) as T;
+export async function invokeCommand<T = unknown>(name: string, args: object = {}, signal?: AbortSignal): Promise<T> {
+  return (await shellInternals().invoke(name, args, signal ? { signal } : undefined)) as T;
 }
 
 export async function unlistenEvent(name: string, eventId: number): Promise<void> {

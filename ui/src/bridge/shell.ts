@@ -2,7 +2,8 @@
 // Nothing else in the interface names them.
 
 export interface ShellInternals {
-  invoke(cmd: string, args?: object | Uint8Array | ArrayBuffer): Promise<unknown>;
+  // A call given up through `signal` rejects with its reason; its answer is dropped unread.
+  invoke(cmd: string, args?: object | Uint8Array | ArrayBuffer, options?: { signal?: AbortSignal }): Promise<unknown>;
   transformCallback(fn: (payload: unknown) => void, once?: boolean): number;
 }
 

@@ -97,6 +97,8 @@ describe('runAction', () => {
     const refresh = shell.hold('get_snapshot');
     const state = mount();
     act(() => state.current.refreshSnapshot());
+    const refreshCall = shell.calls.filter((call) => call.cmd === 'get_snapshot').at(-1)!;
+    expect(refreshCall.signal?.aborted).toBe(false);
     shell.respond('create_task', () => second);
     let ok: boolean | undefined;
     await act(async () => {
@@ -104,6 +106,8 @@ describe('runAction', () => {
     });
     expect(ok).toBe(true);
     expect(state.current.snapshot).toBe(second);
+    // The refresh is given up, so that its answer is not even parsed.
+    expect(refreshCall.signal?.aborted).toBe(true);
     expect(state.current.announcement).toBe('Tâche ajoutée.');
     await act(async () => refresh.resolve(third));
     expect(state.current.snapshot).toBe(second);

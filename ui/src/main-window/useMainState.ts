@@ -3,6 +3,7 @@ import { BackendApi } from '../bridge/api';
 import type { PlatformStatus, Snapshot } from '../core/types';
 import { errorText } from '../bridge/bootstrap';
 import { applyPagePreferences } from '../page/page';
+import { keepUnchanged } from '../core/keepUnchanged';
 
 export interface MainState {
   snapshot: Snapshot | null;
@@ -49,7 +50,8 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
     apiRef.current = api;
   }, [api]);
 
-  const install = useCallback((next: Snapshot) => {
+  const install = useCallback((answer: Snapshot) => {
+    const next = keepUnchanged(snapshotRef.current, answer);
     snapshotRef.current = next;
     setSnapshot(next);
   }, []);
@@ -58,31 +60,45 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
     if (snapshot) applyPagePreferences(snapshot.preferences, storeTheme);
   }, [snapshot, storeTheme]);
 
+  // A refresh overtaken by a newer snapshot is given up: in a long list its answer is tens of
+  // megabytes once parsed, for nothing.
+  const refreshCall = useRef<AbortController | null>(null);
+  const dropRefresh = useCallback(() => {
+    refreshCall.current?.abort();
+    refreshCall.current = null;
+  }, []);
+
   const refreshSnapshot = useCallback(() => {
     refreshSequence.current += 1;
     const number = refreshSequence.current;
     const current = () => number === refreshSequence.current;
-    apiRef.current.snapshot().then(
+    dropRefresh();
+    const call = new AbortController();
+    refreshCall.current = call;
+    apiRef.current.snapshot(call.signal).then(
       (next) => {
         if (!current()) return;
+        refreshCall.current = null;
         install(next);
         setErrorMessage('');
         setLoading(false);
       },
       (failure: unknown) => {
         if (!current()) return;
+        refreshCall.current = null;
         setErrorMessage(errorText(failure));
         setLoading(false);
       },
     );
-  }, [install]);
+  }, [dropRefresh, install]);
 
   const installSnapshot = useCallback(
     (next: Snapshot) => {
       refreshSequence.current += 1;
+      dropRefresh();
       install(next);
     },
-    [install],
+    [dropRefresh, install],
   );
 
   const runAction = useCallback(

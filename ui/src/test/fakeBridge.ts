@@ -93,6 +93,8 @@ export function makePlatform(overrides: Partial<PlatformStatus> = {}): PlatformS
 export interface RecordedCall {
   cmd: string;
   args: unknown;
+  // The signal the call was given, if any.
+  signal?: AbortSignal;
 }
 
 type Responder = (args: Record<string, unknown>) => unknown;
@@ -226,9 +228,9 @@ export function installFakeShell(
   };
 
   window.__VANTOLI_INTERNALS__ = {
-    invoke: async (cmd, args) => {
+    invoke: async (cmd, args, options) => {
       const plain = (args ?? {}) as Record<string, unknown>;
-      fake.calls.push({ cmd, args: structuredClone(plain) });
+      fake.calls.push({ cmd, args: structuredClone(plain), signal: options?.signal });
       const gate = held.get(cmd)?.shift();
       if (gate) {
         const value = (await gate)();
