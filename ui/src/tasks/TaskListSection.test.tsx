@@ -145,6 +145,7 @@ describe('TaskListSection with thousands of cards', () => {
     expect(drawnInFull(section)).toEqual(ids(middle.tasks));
     expect(within(section).getByRole('article', { name: 'Tâche 0' }).hasAttribute('style')).toBe(false);
     expect(farRoom(runs[0].tasks)).toContain('212px');
+    expect(within(section).getByRole('article', { name: 'Tâche 0' }).parentElement!.style.minHeight).toBe(farRoom(runs[0].tasks));
     expect(within(section).getByRole('button', { name: 'Démarrer : Tâche 25' })).toBeInTheDocument();
   });
 

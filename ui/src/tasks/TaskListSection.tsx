@@ -82,13 +82,15 @@ const CardRun = memo(
       place.onFocus();
     };
     if (far) {
-      // The page lays a far run out by the room it keeps, without styling what it holds.
+      // The page lays a far run out by the room it keeps, without styling what it holds; the run
+      // keeps that room too when the page lays it out for a frame, before it is drawn in full
+      // (near the screen, or holding the focus), so that what follows it does not move.
       return (
         <div
           key="far"
           className="card-run far"
           ref={ref}
-          style={{ containIntrinsicSize: `auto ${room}` }}
+          style={{ containIntrinsicSize: `auto ${room}`, minHeight: room }}
           onFocus={fromFar(false)}
           onClick={fromFar(true)}
         />

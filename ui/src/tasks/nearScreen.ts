@@ -106,7 +106,7 @@ function nearNow(element: Element): boolean {
 // The height each card had when last drawn in full, and the height of a card of each shape, so
 // that a far run takes about the room it will take, and the list does not jump when it is drawn
 // in full. The room is the run's alone: a height on each far card cost the page a style of its
-// own per card (tens of megabytes in a long list) for a box nobody lays out.
+// own per card (tens of megabytes in a long list).
 const taskHeights = new Map<string, number>();
 const shapeHeights = new Map<string, number>();
 
