@@ -188,10 +188,16 @@ describe('TaskListSection with thousands of cards', () => {
     const [focused, clicked] = [runs[0].tasks.at(-1)!, runs.at(-1)!.tasks.at(-1)!];
 
     const far = await within(section).findByRole('button', { name: `Modifier : ${focused.title}` }, { timeout: 5000 });
+    const revealed: Element[] = [];
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement) {
+      revealed.push(this);
+    };
     fireEvent.focus(far);
     const full = within(section).getByRole('button', { name: `Modifier : ${focused.title}` });
     expect(full).not.toBe(far);
     expect(full).toHaveFocus();
+    expect(revealed).toEqual([full]);
+    delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
     expect(drawnInFull(section)).toEqual(ids(runs[0].tasks));
 
     fireEvent.click(await within(section).findByRole('checkbox', { name: clicked.subtasks[0].title }, { timeout: 5000 }));

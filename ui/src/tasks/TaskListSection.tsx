@@ -73,6 +73,9 @@ const CardRun = memo(
       const control = elementRef.current.querySelectorAll<HTMLElement>(CONTROLS)[wanted.index];
       if (!control) return;
       control.focus();
+      // Focused inside the far run's own focus event, the control just drawn was at times not
+      // brought into view by the page: bring it there here.
+      control.scrollIntoView?.({ block: 'nearest' });
       if (wanted.click) control.click();
     });
     const fromFar = (click: boolean) => (event: SyntheticEvent<HTMLDivElement>) => {
