@@ -61,7 +61,7 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
   }, [snapshot, storeTheme]);
 
   // A refresh overtaken by a newer snapshot is given up: in a long list its answer is tens of
-  // megabytes once parsed, for nothing.
+  // megabytes once parsed, for nothing. Giving up one already answered does nothing.
   const refreshCall = useRef<AbortController | null>(null);
   const dropRefresh = useCallback(() => {
     refreshCall.current?.abort();
@@ -78,14 +78,12 @@ export function useMainState(api: BackendApi = BackendApi, storeTheme = true): M
     apiRef.current.snapshot(call.signal).then(
       (next) => {
         if (!current()) return;
-        refreshCall.current = null;
         install(next);
         setErrorMessage('');
         setLoading(false);
       },
       (failure: unknown) => {
         if (!current()) return;
-        refreshCall.current = null;
         setErrorMessage(errorText(failure));
         setLoading(false);
       },
