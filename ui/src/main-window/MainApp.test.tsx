@@ -372,6 +372,38 @@ describe('adding and editing tasks', () => {
     expect(heading()).toHaveTextContent('Toutes les tâches');
   });
 
+  it.each([
+    { what: 'moves to the end of the view', view: /Aujourd/, dueAt: NOW - 60_000, focus: 'Modifier : Déplacée' },
+    { what: 'leaves the view', view: /À venir/, dueAt: NOW + 2 * 86_400_000, focus: null },
+  ])('after an edit whose task $what, focuses where it now stands', async ({ view, dueAt, focus }) => {
+    const edited = makeTask({ id: 'm', title: 'Déplacée', dueAt, createdAt: 1 });
+    const other = makeTask({ id: 'o', title: 'Autre', dueAt: NOW, createdAt: 2 });
+    const { user, shell } = await start(makeSnapshot({ tasks: [edited, other] }));
+    shell.respond('update_task', () => makeSnapshot({ tasks: [{ ...edited, dueAt: null, version: 2 }, other] }));
+    await user.click(screen.getByRole('button', { name: view }));
+    await user.click(screen.getByRole('button', { name: 'Modifier : Déplacée' }));
+    const revealed: Element[] = [];
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement) {
+      revealed.push(this);
+    };
+    try {
+      await user.click(screen.getByRole('button', { name: 'Enregistrer' }));
+      await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+      if (focus === null) {
+        await waitFor(() => expect(heading()).toHaveFocus());
+        expect(revealed).toEqual([]);
+      } else {
+        const control = screen.getByRole('button', { name: focus });
+        await waitFor(() => expect(control).toHaveFocus());
+        const cards = screen.getAllByRole('article').map((card) => card.querySelector('h2')?.textContent);
+        expect(cards).toEqual(['Autre', 'Déplacée']);
+        expect(revealed).toContain(control);
+      }
+    } finally {
+      delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
+    }
+  });
+
   it('opens the editor with Ctrl+N or Ctrl+Shift+N, and only then', async () => {
     const { user } = await start();
     const ctrlN = () => fireEvent.keyDown(window, { key: 'n', ctrlKey: true });

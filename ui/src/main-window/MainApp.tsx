@@ -145,7 +145,12 @@ export function MainApp() {
     if (dialog !== null || edited === null) return;
     editedTaskRef.current = null;
     const card = document.getElementById(`task-${edited}`)?.closest('article');
-    card?.querySelector<HTMLElement>(':is(button, [role="button"])[aria-label^="Modifier : "]')?.focus();
+    const control = card?.querySelector<HTMLElement>(':is(button, [role="button"])[aria-label^="Modifier : "]');
+    if (!control) return;
+    control.focus();
+    // A card that moved in a run drawn in full keeps its control, and the page then focuses it
+    // where it now stands without scrolling there.
+    control.scrollIntoView?.({ block: 'nearest' });
   }, [dialog, editedTaskRef]);
 
   const { notificationResult, setNotificationsEnabled, setAutostartEnabled, setPrivacyMode, onHyperfocus } =
