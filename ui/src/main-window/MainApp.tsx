@@ -8,6 +8,7 @@ import { hourLabel, inQuietHours } from '../components/format';
 import type { Snapshot, Task } from '../core/types';
 import { TaskEditor } from '../editor/TaskEditor';
 import { FocusView } from '../focus/FocusView';
+import { focusInView } from '../page/page';
 import { TaskCard } from '../tasks/TaskCard';
 import { TaskListSection } from '../tasks/TaskListSection';
 import { endOfLocalDay, tasksForView, type ListView } from '../tasks/tasksForView';
@@ -146,11 +147,7 @@ export function MainApp() {
     editedTaskRef.current = null;
     const card = document.getElementById(`task-${edited}`)?.closest('article');
     const control = card?.querySelector<HTMLElement>(':is(button, [role="button"])[aria-label^="Modifier : "]');
-    if (!control) return;
-    control.focus();
-    // A card that moved in a run drawn in full keeps its control, and the page then focuses it
-    // where it now stands without scrolling there.
-    control.scrollIntoView?.({ block: 'nearest' });
+    if (control) focusInView(control);
   }, [dialog, editedTaskRef]);
 
   const { notificationResult, setNotificationsEnabled, setAutostartEnabled, setPrivacyMode, onHyperfocus } =

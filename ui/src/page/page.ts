@@ -34,6 +34,14 @@ export function writeStorage(key: string, value: string): void {
   }
 }
 
+// Focuses a control and brings it into view. WebKitGTK's focus() does not scroll to a control
+// already holding the focus or one just drawn or moved in the same task (a card moved by an
+// edit, a far card drawn in full), so the page brings it there itself.
+export function focusInView(control: HTMLElement): void {
+  control.focus();
+  control.scrollIntoView?.({ block: 'nearest' });
+}
+
 export function applyStoredTheme(root: HTMLElement = document.documentElement): void {
   const theme = readStorage(THEME_STORAGE_KEY);
   if (theme) root.setAttribute('data-theme', theme);

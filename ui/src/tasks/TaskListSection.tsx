@@ -1,6 +1,7 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type SyntheticEvent } from 'react';
 import { flushSync } from 'react-dom';
 import type { Task } from '../core/types';
+import { focusInView } from '../page/page';
 import { CONTROLS, FAR_CONTROLS, cardRuns, farCardsHtml, farRoom, headingsHtml, sameTasks, useNearScreen, whenIdle } from './nearScreen';
 import type { ListView } from './tasksForView';
 
@@ -72,10 +73,7 @@ const CardRun = memo(
       pending.current = null;
       const control = elementRef.current.querySelectorAll<HTMLElement>(CONTROLS)[wanted.index];
       if (!control) return;
-      control.focus();
-      // Focused inside the far run's own focus event, the control just drawn was at times not
-      // brought into view by the page: bring it there here.
-      control.scrollIntoView?.({ block: 'nearest' });
+      focusInView(control);
       if (wanted.click) control.click();
     });
     const fromFar = (click: boolean) => (event: SyntheticEvent<HTMLDivElement>) => {
