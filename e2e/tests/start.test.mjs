@@ -1,15 +1,19 @@
 // Start-up without the WebDriver: --autostart is the only argument the program reads (the
 // options GApplication would take for itself are not), and a data folder that cannot be made
-// stops the start with the fatal message and the folder's own error.
+// stops the start with the fatal message and the folder's own error, on the standard error
+// stream and in a dialog the user closes.
 
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { programApp } from "../lib/accessibility.mjs";
+import { clickAccessible, waitForAccessible } from "../lib/desktop.mjs";
 import { assertNoGlibProblems, checkedEnv, collectStderr } from "../lib/glib.mjs";
 import { programBinary } from "../lib/program.mjs";
-import { run, startGroup, stopGroup } from "../lib/processes.mjs";
+import { startGroup, stopGroup } from "../lib/processes.mjs";
 import { programWindow } from "../lib/windows.mjs";
+import { within } from "../lib/wait.mjs";
 
 const binary = programBinary();
 const skip = binary ? false : "the vantoli program is not built";
@@ -40,15 +44,39 @@ test("an option of GApplication's own is an ordinary argument: the window opens"
   assertNoGlibProblems(stderr.text);
 });
 
-test("a data folder that cannot be made stops the start with its own error", { skip }, async () => {
+const failed = "Vantoli n’a pas pu démarrer. Consulte docs/RECOVERY.md sans supprimer la base locale.";
+
+// Starts the program on a data folder that is a file; resolves the child, its standard error
+// and its exit code to come.
+function startOnAFile(name) {
   mkdirSync(home, { recursive: true });
-  const file = join(home, "not-a-folder");
+  const file = join(home, name);
   writeFileSync(file, "");
-  const result = await run(binary, [], { timeout: 20000, env: env(file) });
-  assert.equal(result.code, 101, result.stderr);
-  assert.equal(
-    result.stderr.trim(),
-    "Vantoli n’a pas pu démarrer. Consulte docs/RECOVERY.md sans supprimer la base locale.: " +
-      `${file}: Not a directory`,
-  );
+  child = startGroup(binary, [], { env: env(file), stdio: ["ignore", "ignore", "pipe"] });
+  const stderr = collectStderr(child);
+  const exited = new Promise((resolve) => child.once("exit", (code) => resolve(code)));
+  return { file, stderr, exited };
+}
+
+test("a start that fails shows its message in a dialog, and ends with 101 once it is closed", { skip }, async () => {
+  const { file, stderr, exited } = startOnAFile("not-a-folder");
+  await programWindow("Vantoli", { timeout: 20000 });
+  await waitForAccessible(programApp, { role: "label", name: failed });
+  await waitForAccessible(programApp, { role: "label", name: `${file}: Not a directory` });
+  // The line is on the standard error stream already, and the program waits for the user.
+  assert.equal(stderr.text.trim(), `${failed}: ${file}: Not a directory`);
+  assert.equal(child.exitCode, null);
+
+  await clickAccessible(await waitForAccessible(programApp, { role: "push button", name: "Fermer" }));
+  assert.equal(await within(exited, 10000, "the end of the program"), 101);
+  assert.equal(stderr.text.trim(), `${failed}: ${file}: Not a directory`);
+  assertNoGlibProblems(stderr.text);
+});
+
+test("the end of the session closes the dialog: the program still ends with 101", { skip }, async () => {
+  const { stderr, exited } = startOnAFile("not-a-folder-either");
+  await programWindow("Vantoli", { timeout: 20000 });
+  child.kill("SIGTERM");
+  assert.equal(await within(exited, 10000, "the end of the program"), 101);
+  assertNoGlibProblems(stderr.text);
 });
