@@ -58,8 +58,6 @@ public:
   InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock();
 
-  bool held() const { return fd_ >= 0; }
-
 private:
   int fd_ = -1;
 };

@@ -217,8 +217,8 @@ void WebWindow::fit_frame() {
   }
   frame_fitted_ = true;
 #ifdef GDK_WINDOWING_X11
-  // Only an X11 window manager draws a frame outside the window; on Wayland the window draws
-  // its own, inside the size it was given.
+  // The frame an X11 window manager draws around the window is known once it is mapped; on
+  // Wayland a window learns neither its frame nor its place.
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   if (gdk_window == nullptr || !GDK_IS_X11_WINDOW(gdk_window)) {
     return;
