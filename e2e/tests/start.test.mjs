@@ -1,7 +1,8 @@
 // Start-up without the WebDriver: --autostart is the only argument the program reads (the
 // options GApplication would take for itself are not), and a data folder that cannot be made
 // stops the start with the fatal message and the folder's own error, on the standard error
-// stream and in a dialog the user closes.
+// stream and in a dialog the user closes. Two starts on one data folder never both run, even
+// with no session bus between them.
 
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
@@ -12,8 +13,9 @@ import { clickAccessible, waitForAccessible } from "../lib/desktop.mjs";
 import { assertNoGlibProblems, checkedEnv, collectStderr } from "../lib/glib.mjs";
 import { programBinary } from "../lib/program.mjs";
 import { startGroup, stopGroup } from "../lib/processes.mjs";
+import { startBus } from "../lib/session.mjs";
 import { programWindow } from "../lib/windows.mjs";
-import { within } from "../lib/wait.mjs";
+import { waitFor, within } from "../lib/wait.mjs";
 
 const binary = programBinary();
 const skip = binary ? false : "the vantoli program is not built";
@@ -27,8 +29,12 @@ function env(dataHome) {
 }
 
 let child;
+const others = [];
 after(async () => {
   await stopGroup(child);
+  for (const other of others.reverse()) {
+    await other.stop();
+  }
 });
 
 test("an option of GApplication's own is an ordinary argument: the window opens", { skip }, async () => {
@@ -79,4 +85,34 @@ test("the end of the session closes the dialog: the program still ends with 101"
   child.kill("SIGTERM");
   assert.equal(await within(exited, 10000, "the end of the program"), 101);
   assertNoGlibProblems(stderr.text);
+});
+
+test("two starts on one data folder without a bus between them: the second stops, the first runs on", { skip }, async () => {
+  const data = join(home, "shared");
+  mkdirSync(data, { recursive: true });
+  const unavailable =
+    "La base locale est indisponible. Fermez les autres instances de Vantoli et réessayez. Ne supprimez pas vos données.";
+  // A bus each: neither sees the other's name, as with no session bus at all.
+  const start = async () => {
+    const bus = await startBus(process.env);
+    others.push(bus);
+    const program = startGroup(binary, [], {
+      env: { ...env(data), DBUS_SESSION_BUS_ADDRESS: bus.address },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    others.push({ stop: () => stopGroup(program) });
+    const stderr = collectStderr(program);
+    const exited = new Promise((resolve) => program.once("exit", (code) => resolve(code)));
+    return { program, stderr, exited };
+  };
+  const first = await start();
+  await programWindow("Vantoli", { timeout: 20000 });
+  const second = await start();
+  await waitFor(() => second.stderr.text.includes("\n"), { timeout: 20000, what: "the second start's message" });
+  assert.equal(second.stderr.text.trim(), `${failed}: ${unavailable}`);
+  second.program.kill("SIGTERM");
+  assert.equal(await within(second.exited, 10000, "the end of the second start"), 101);
+  assert.equal(first.program.exitCode, null);
+  assertNoGlibProblems(first.stderr.text);
+  assertNoGlibProblems(second.stderr.text);
 });
