@@ -12,8 +12,8 @@ import { programApp } from "../lib/accessibility.mjs";
 import { clickAccessible, waitForAccessible } from "../lib/desktop.mjs";
 import { assertNoGlibProblems, checkedEnv, collectStderr } from "../lib/glib.mjs";
 import { programBinary } from "../lib/program.mjs";
-import { startGroup, stopGroup } from "../lib/processes.mjs";
-import { startBus } from "../lib/session.mjs";
+import { run, startGroup, stopGroup } from "../lib/processes.mjs";
+import { startBus, startXServer } from "../lib/session.mjs";
 import { programWindow } from "../lib/windows.mjs";
 import { waitFor, within } from "../lib/wait.mjs";
 
@@ -92,12 +92,20 @@ test("two starts on one data folder without a bus between them: the second stops
   mkdirSync(data, { recursive: true });
   const unavailable =
     "La base locale est indisponible. Fermez les autres instances de Vantoli et réessayez. Ne supprimez pas vos données.";
+  // A screen of its own: what the programs' accessibility buses leave on it goes with it.
+  const display = await startXServer();
+  others.push(display);
   // A bus each: neither sees the other's name, as with no session bus at all.
   const start = async () => {
-    const bus = await startBus(process.env);
+    const bus = await startBus(display.env);
     others.push(bus);
     const program = startGroup(binary, [], {
-      env: { ...env(data), DBUS_SESSION_BUS_ADDRESS: bus.address },
+      env: checkedEnv({
+        ...display.env,
+        XDG_DATA_HOME: data,
+        LC_ALL: "C",
+        DBUS_SESSION_BUS_ADDRESS: bus.address,
+      }),
       stdio: ["ignore", "ignore", "pipe"],
     });
     others.push({ stop: () => stopGroup(program) });
@@ -106,7 +114,15 @@ test("two starts on one data folder without a bus between them: the second stops
     return { program, stderr, exited };
   };
   const first = await start();
-  await programWindow("Vantoli", { timeout: 20000 });
+  await waitFor(
+    async () => {
+      const found = await run("xdotool", ["search", "--onlyvisible", "--name", "^Vantoli$"], {
+        env: display.env,
+      });
+      return found.stdout.trim() !== "";
+    },
+    { timeout: 20000, what: "the first start's window" },
+  );
   const second = await start();
   await waitFor(() => second.stderr.text.includes("\n"), { timeout: 20000, what: "the second start's message" });
   assert.equal(second.stderr.text.trim(), `${failed}: ${unavailable}`);
