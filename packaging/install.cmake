@@ -38,6 +38,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/${VANTOLI_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/RECOVERY.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manual page vantoli(1), compressed as Debian ships them: gzip -9n keeps no name or time
+# stamp, so the package stays the same from one build to the next.
+find_program(VANTOLI_GZIP gzip REQUIRED)
+set(vantoli_man_page ${CMAKE_BINARY_DIR}/man/vantoli.1)
+add_custom_command(
+  OUTPUT ${vantoli_man_page}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/vantoli.1 ${vantoli_man_page}
+  COMMAND ${VANTOLI_GZIP} -9nf ${vantoli_man_page}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/vantoli.1
+  VERBATIM)
+add_custom_target(vantoli_man_page ALL DEPENDS ${vantoli_man_page}.gz)
+install(FILES ${vantoli_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantoli)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -7,11 +7,11 @@ import { firstLine, startGroup, stopGroup } from "./processes.mjs";
 
 // Xvfb on a display it picks itself; resolves { display, env, stop }, where env is the
 // environment for programs on it: its display and a runtime folder of its own (the
-// accessibility bus keeps its socket there).
-export async function startXServer() {
+// accessibility bus keeps its socket there). `screen` is its size and depth.
+export async function startXServer({ screen = "1280x1024x24" } = {}) {
   const child = startGroup(
     "Xvfb",
-    ["-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    ["-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"],
     { stdio: ["ignore", "pipe", "ignore"] },
   );
   const number = await firstLine(child, "Xvfb to start");

@@ -75,6 +75,15 @@ test("the first start creates the database in a folder for the user alone", asyn
   assert.equal(snapshot.preferences.theme, "system");
 });
 
+test("the web view's caches are with the user's caches; its storage stays in the data folder", async () => {
+  const cache = await stat(join(process.env.XDG_CACHE_HOME, "org.vantoli.Vantoli", "webview"));
+  assert.ok(cache.isDirectory());
+  assert.equal(cache.mode & 0o777, 0o700);
+  assert.ok((await stat(join(dataDir, "webview"))).isDirectory());
+  // A backup of the data folder carries no cache.
+  await assert.rejects(stat(join(dataDir, "webview", "cache")), { code: "ENOENT" });
+});
+
 async function prefersDark() {
   return program.driver.executeScript(
     "return window.matchMedia('(prefers-color-scheme: dark)').matches;",

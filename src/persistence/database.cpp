@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -94,6 +95,52 @@ std::unexpected<std::string> fail_with(std::string_view message) {
 
 } // namespace
 
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+std::filesystem::path instance_lock_path(const std::filesystem::path& database) {
+  std::filesystem::path lock = database;
+  lock += ".lock";
+  return lock;
+}
+
+Result<InstanceLock> lock_instance(const std::filesystem::path& path) {
+  // Never through a link planted in the folder; an open descriptor is not inherited by the
+  // programs the process starts.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return fail_db();
+  }
+  InstanceLock lock(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return fail_db();
+  }
+  // flock, not fcntl: its lock belongs to the open file, so it holds against a second store of
+  // the same process too, and SQLite's own fcntl locks on the database never meet it.
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    return fail_db();
+  }
+  return lock;
+}
+
 Result<std::int64_t> read_schema_version(sqlite3* db) {
   auto stmt = sql::Statement::prepare(db, "PRAGMA user_version");
   if (!stmt) {
@@ -117,6 +164,11 @@ Result<Store> open_store(const std::filesystem::path& path) {
   if (text.find('\0') != std::string::npos) {
     return fail_db();
   }
+  // Before any file is touched: a second start on the same folder changes nothing.
+  auto lock = lock_instance(instance_lock_path(absolute));
+  if (!lock) {
+    return fail(std::move(lock.error()));
+  }
   if (!create_private_file(text)) {
     return fail_db();
   }
@@ -126,7 +178,18 @@ Result<Store> open_store(const std::filesystem::path& path) {
   if (rc != SQLITE_OK || raw == nullptr) {
     return fail_db();
   }
-  return init_store(std::move(connection));
+  // SQLite falls back to reading a file it may not write, and its first read of a WAL database
+  // then makes the -wal and -shm files with the database's read-only mode: files that would
+  // refuse every later start, even once the database is writable again. The open has only
+  // opened the file so far, so refusing here leaves nothing behind.
+  if (sqlite3_db_readonly(raw, "main") != 0) {
+    return fail_db();
+  }
+  auto store = init_store(std::move(connection));
+  if (store) {
+    store->lock = std::move(*lock);
+  }
+  return store;
 }
 
 Result<Store> init_store(sql::Connection connection) {

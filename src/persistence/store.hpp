@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "persistence/sqlite.hpp"
@@ -44,7 +45,33 @@ struct AnswerFailure {
   std::string message;
 };
 
+// An advisory lock on a file beside the database, held by one store of one process at a time:
+// two starts on one data folder never both run, whether or not a session bus joins them.
+// Released when the descriptor closes, so a process that dies leaves nothing to clear.
+class InstanceLock {
+public:
+  InstanceLock() = default;
+  explicit InstanceLock(int fd) : fd_(fd) {}
+  InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  ~InstanceLock();
+
+private:
+  int fd_ = -1;
+};
+
+// Takes the lock on `path` (created 0600), or gives the unavailable message when another store
+// holds it or the file cannot be made.
+Result<InstanceLock> lock_instance(const std::filesystem::path& path);
+
+// The lock file of a database: its name with ".lock" after it.
+std::filesystem::path instance_lock_path(const std::filesystem::path& database);
+
 struct Store {
+  // First, so that it is released last, once the connection has closed.
+  InstanceLock lock;
   std::optional<Millis> last_tick_at;
   std::optional<std::string> resume_task_id;
   std::optional<std::string> last_purge_day_key;
@@ -87,7 +114,9 @@ struct Store {
   answer_native_reminder(std::string_view id, std::string_view answer, Millis now);
 };
 
-// Opening. The path is absolute; a new file is created 0600 with the schema.
+// Opening. The path is absolute; a new file is created 0600 with the schema. The store holds
+// the database's instance lock; a database the process may only read is refused before SQLite
+// makes any file beside it.
 Result<Store> open_store(const std::filesystem::path& path);
 // Prepares a freshly opened connection; on failure the connection is closed.
 Result<Store> init_store(sql::Connection connection);

@@ -14,6 +14,7 @@
 #include "program/startup.hpp"
 #include "shell/core/startup_trace.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "shell/gtk/failure_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
   auto code = vantoli::shell::gtk::run(std::move(options), argc, argv);
   if (!code) {
     std::fprintf(stderr, "%s\n", vantoli::startup_failure_line(code.error()).c_str());
+    std::fflush(nullptr);
+    // Started from the menu, nobody reads the standard error stream. The store is left as the
+    // failing step left it while the dialog waits.
+    vantoli::shell::gtk::show_startup_failure("Vantoli", vantoli::kStartupFailedText, code.error());
     std::fflush(nullptr);
     std::_Exit(vantoli::kFatalExitCode);
   }

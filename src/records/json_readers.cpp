@@ -344,10 +344,13 @@ Result<Preferences> read_preferences_arg(const json& value) {
   return read_record_arg<Preferences>(value);
 }
 
+bool has_bytes_the_parser_skips(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos;
+}
+
 Result<Preferences> parse_preferences_text(std::string_view text) {
-  // The parser skips a leading byte-order mark and stops at a NUL byte as at the end of the
-  // text; only JSON whitespace may surround the record, so both make the text unreadable.
-  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+  // Only JSON whitespace may surround the record.
+  if (has_bytes_the_parser_skips(text)) {
     return fail("the settings text has bytes outside the record");
   }
   // The parser keeps only the last of two equal keys, so duplicates are caught as they are

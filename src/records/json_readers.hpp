@@ -42,6 +42,11 @@ Result<Preferences> read_preferences_object(const nlohmann::json& value);
 Result<Preferences> read_preferences_array(const nlohmann::json& value);
 Result<Preferences> read_preferences_arg(const nlohmann::json& value);
 
+// Bytes the JSON parser would pass over unseen: it skips a leading byte-order mark and stops at
+// a NUL byte as at the end of the text. A stored text that holds either is not the JSON it reads
+// as.
+bool has_bytes_the_parser_skips(std::string_view text);
+
 // The stored settings text: the argument's rules, plus JSON whitespace only around the record,
 // nothing after it, and no key written twice.
 Result<Preferences> parse_preferences_text(std::string_view text);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "persistence/sqlite.hpp"
+#include "records/json_readers.hpp"
 #include "rules/reminder_rules.hpp"
 
 namespace vantoli {
@@ -98,8 +99,9 @@ Result<bool> deliver_native_reminder(Store& store, std::string_view event_id, Mi
     if (!*event) {
       return false;
     }
-    auto metadata = nlohmann::json::parse((*event)->metadata, nullptr, false);
-    if (metadata.is_discarded()) {
+    const std::string& text = (*event)->metadata;
+    auto metadata = nlohmann::json::parse(text, nullptr, false);
+    if (metadata.is_discarded() || has_bytes_the_parser_skips(text)) {
       return fail(reminder_log_unreadable());
     }
     // Once attempted, never again: the key alone is enough, whatever it holds.

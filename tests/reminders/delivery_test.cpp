@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reminders/delivery.hpp"
 #include "support/app_fixture.hpp"
@@ -175,6 +176,40 @@ TEST_F(DeliveryTest, UnreadableMetadataFailsAndLeavesTheEventAlone) {
   EXPECT_EQ(reminder_log_unreadable().size(), 55u);
   EXPECT_EQ(metadata(id), "{not json");
   EXPECT_THAT(desktop.delivered, IsEmpty());
+}
+
+// The parser passes over a leading byte-order mark and stops at a NUL byte, so these texts read
+// as the JSON before them; they are not that JSON.
+TEST_F(DeliveryTest, MetadataWithBytesTheParserSkipsIsUnreadable) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Case> cases = {
+      {"byte-order mark", bom + "{}"},
+      {"byte-order mark before an attempt", bom + "{\"attemptedAt\":1}"},
+      {"NUL after the JSON", std::string("{}\0{\"attemptedAt\":1}", 19)},
+      {"NUL after an attempt", std::string("{\"attemptedAt\":1}\0", 18)},
+  };
+  for (const auto& c : cases) {
+    auto id = add_event("stage_1");
+    std::string hex;
+    for (unsigned char byte : c.bytes) {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      hex += kDigits[byte >> 4];
+      hex += kDigits[byte & 15];
+    }
+    exec("UPDATE reminder_events SET metadata = CAST(X'" + hex + "' AS TEXT) WHERE id = '" + id +
+         "'");
+    ASSERT_EQ(metadata(id), c.bytes) << c.name;
+    auto delivered = deliver(id);
+    ASSERT_FALSE(delivered.has_value()) << c.name;
+    EXPECT_EQ(delivered.error(), reminder_log_unreadable()) << c.name;
+    EXPECT_EQ(metadata(id), c.bytes) << c.name;
+    EXPECT_THAT(desktop.delivered, IsEmpty()) << c.name;
+    exec("DELETE FROM tasks");
+  }
 }
 
 TEST_F(DeliveryTest, ADesktopFailureIsRecordedNotRaised) {

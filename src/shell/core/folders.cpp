@@ -31,4 +31,16 @@ std::expected<void, std::string> create_private_folder(const std::filesystem::pa
   return {};
 }
 
+std::expected<WebViewFolders, std::string>
+web_view_folders(const std::filesystem::path& app_data_dir,
+                 const std::filesystem::path& user_cache_dir, std::string_view app_id) {
+  if (user_cache_dir.empty() || !user_cache_dir.is_absolute()) {
+    return std::unexpected<std::string>("the user's cache folder cannot be determined");
+  }
+  if (app_id.empty()) {
+    return std::unexpected<std::string>("the application has no identifier");
+  }
+  return WebViewFolders{app_data_dir / "webview", user_cache_dir / app_id / "webview"};
+}
+
 } // namespace vantoli::shell

@@ -57,6 +57,38 @@ std::expected<std::string, std::string> quote_exec_argument(std::string_view arg
   return quoted;
 }
 
+std::expected<std::string, std::string> key_file_string(std::string_view value) {
+  std::string escaped;
+  for (char c : value) {
+    switch (c) {
+    case '\\':
+      escaped += "\\\\";
+      continue;
+    case '\n':
+      escaped += "\\n";
+      continue;
+    case '\t':
+      escaped += "\\t";
+      continue;
+    case '\r':
+      escaped += "\\r";
+      continue;
+    default:
+      break;
+    }
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      return std::unexpected<std::string>("control character in a key file value");
+    }
+    escaped += c;
+  }
+  // Leading white space would be dropped by the reader.
+  if (!escaped.empty() && escaped.front() == ' ') {
+    escaped.replace(0, 1, "\\s");
+  }
+  return escaped;
+}
+
 std::expected<std::string, std::string> exec_line(std::string_view program,
                                                   const std::vector<std::string>& arguments) {
   if (program.empty() || program.front() != '/') {
@@ -96,8 +128,15 @@ autostart_entry_text(std::string_view name, std::string_view program,
   if (!exec) {
     return exec;
   }
+  // Once the program is gone (the package removed), the desktop skips the entry.
+  auto try_exec = key_file_string(program);
+  if (!try_exec) {
+    return try_exec;
+  }
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text += name;
+  text += "\nTryExec=";
+  text += *try_exec;
   text += "\nExec=";
   text += *exec;
   text += "\nTerminal=false\n";

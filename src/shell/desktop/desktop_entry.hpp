@@ -16,11 +16,16 @@ namespace vantoli::shell::desktop {
 // other control characters, which a key file cannot hold.
 std::expected<std::string, std::string> quote_exec_argument(std::string_view argument);
 
+// A plain string value of a key file (TryExec's, for one): backslash, newline, tab and carriage
+// return escaped, a leading space as \s. Refuses the other control characters.
+std::expected<std::string, std::string> key_file_string(std::string_view value);
+
 // The Exec value: the program followed by its arguments.
 std::expected<std::string, std::string> exec_line(std::string_view program,
                                                   const std::vector<std::string>& arguments);
 
-// The whole entry of an application started at login.
+// The whole entry of an application started at login; TryExec names the same program, so
+// the entry is skipped once the program is gone.
 std::expected<std::string, std::string>
 autostart_entry_text(std::string_view name, std::string_view program,
                      const std::vector<std::string>& arguments);

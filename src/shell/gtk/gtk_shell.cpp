@@ -193,7 +193,9 @@ void GtkShell::start() {
   if (!data) {
     return fail_start(data.error());
   }
-  auto context = make_web_context(*data, assets_, automation_.get());
+  const char* cache_home = g_get_user_cache_dir();
+  auto context = make_web_context(*data, cache_home != nullptr ? cache_home : "",
+                                  options_.context.identity.identifier, assets_, automation_.get());
   if (!context) {
     return fail_start(context.error());
   }

@@ -9,19 +9,22 @@
 namespace vantoli::shell::gtk {
 
 std::expected<WebKitWebContext*, std::string>
-make_web_context(const std::filesystem::path& data_dir, AssetServer& assets,
-                 Automation* automation) {
+make_web_context(const std::filesystem::path& data_dir, const std::filesystem::path& cache_home,
+                 std::string_view app_id, AssetServer& assets, Automation* automation) {
+  auto folders = web_view_folders(data_dir, cache_home, app_id);
+  if (!folders) {
+    return std::unexpected(folders.error());
+  }
   // The data folder first, as the setup step makes it, so that its own error is the one told;
-  // it and everything in it are the user's alone.
-  auto base = data_dir / "webview";
-  for (const auto& folder : {data_dir, base}) {
+  // it and everything in it are the user's alone, and so are the caches.
+  for (const auto& folder : {data_dir, folders->storage, folders->cache}) {
     if (auto made = create_private_folder(folder); !made) {
       return std::unexpected(made.error());
     }
   }
-  auto cache = base / "cache";
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", folders->storage.c_str(),
+                                      "base-cache-directory", folders->cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

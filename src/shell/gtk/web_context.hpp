@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <webkit2/webkit2.h>
 
@@ -13,10 +14,11 @@ namespace vantoli::shell::gtk {
 class AssetServer;
 class Automation;
 
-// Keeps the views' data under the application's data folder (made here), serves the assets and
-// refuses downloads; lets the driver's sessions start when automation is given.
+// Keeps the views' storage under the application's data folder and their caches under the
+// application's folder in `cache_home` (both made here), serves the assets and refuses
+// downloads; lets the driver's sessions start when automation is given.
 std::expected<WebKitWebContext*, std::string>
-make_web_context(const std::filesystem::path& data_dir, AssetServer& assets,
-                 Automation* automation);
+make_web_context(const std::filesystem::path& data_dir, const std::filesystem::path& cache_home,
+                 std::string_view app_id, AssetServer& assets, Automation* automation);
 
 } // namespace vantoli::shell::gtk

@@ -1,5 +1,7 @@
 #include "shell/gtk/web_window.hpp"
 
+#include <algorithm>
+
 #include <gdk/gdk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -15,6 +17,30 @@
 namespace vantoli::shell::gtk {
 
 namespace {
+
+// The work area of the monitor the window is on, or of the one it will likely open on.
+std::optional<GdkRectangle> work_area(GtkWidget* widget) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = window != nullptr ? gdk_display_get_monitor_at_window(display, window)
+                                          : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) {
+    return std::nullopt;
+  }
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+std::optional<Size> size_of(const std::optional<GdkRectangle>& area) {
+  if (!area) {
+    return std::nullopt;
+  }
+  return Size{area->width, area->height};
+}
 
 void called(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
@@ -149,7 +175,11 @@ void WebWindow::attach(GtkApplication* app, const WindowConfig& config, WebKitWe
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_application_add_window(app, GTK_WINDOW(widget));
   gtk_window_set_title(GTK_WINDOW(widget), config.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(widget), config.width, config.height);
+  // A laptop screen may be smaller than the size asked: the window opens within its work area.
+  asked_ = Size{config.width, config.height};
+  minimum_ = Size{config.min_width, config.min_height};
+  const Size size = opening_size(asked_, minimum_, size_of(work_area(widget)));
+  gtk_window_set_default_size(GTK_WINDOW(widget), size.width, size.height);
   if (config.min_width > 0 || config.min_height > 0) {
     GdkGeometry geometry{};
     geometry.min_width = config.min_width;
@@ -168,11 +198,55 @@ void WebWindow::attach(GtkApplication* app, const WindowConfig& config, WebKitWe
                      return w->dispatch(WindowEvent::Kind::CloseRequested) ? TRUE : FALSE;
                    }),
                    this);
+  g_signal_connect(widget, "map-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<WebWindow*>(data)->fit_frame();
+                     return FALSE;
+                   }),
+                   this);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* w = static_cast<WebWindow*>(data);
                      w->host_.forget(*w);
                    }),
                    this);
+}
+
+void WebWindow::fit_frame() {
+  if (frame_fitted_ || window_ == nullptr) {
+    return;
+  }
+  frame_fitted_ = true;
+#ifdef GDK_WINDOWING_X11
+  // The frame an X11 window manager draws around the window is known once it is mapped; on
+  // Wayland a window learns neither its frame nor its place.
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (gdk_window == nullptr || !GDK_IS_X11_WINDOW(gdk_window)) {
+    return;
+  }
+  auto area = work_area(window_);
+  if (!area) {
+    return;
+  }
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(gdk_window, &outer);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  const Size frame{std::max(0, outer.width - width), std::max(0, outer.height - height)};
+  const Size fitted = opening_size(asked_, minimum_, size_of(area), frame);
+  if (fitted.width < width || fitted.height < height) {
+    gtk_window_resize(GTK_WINDOW(window_), std::min(width, fitted.width),
+                      std::min(height, fitted.height));
+  }
+  // Then the frame is moved inside the work area where it overflows.
+  const int outer_width = std::min(width, fitted.width) + frame.width;
+  const int outer_height = std::min(height, fitted.height) + frame.height;
+  const int x = std::max(area->x, std::min(outer.x, area->x + area->width - outer_width));
+  const int y = std::max(area->y, std::min(outer.y, area->y + area->height - outer_height));
+  if (x != outer.x || y != outer.y) {
+    gtk_window_move(GTK_WINDOW(window_), x, y);
+  }
+#endif
 }
 
 bool WebWindow::dispatch(WindowEvent::Kind kind) {

@@ -17,6 +17,7 @@
 #include "shell/api/shell.hpp"
 #include "shell/core/bridge_protocol.hpp"
 #include "shell/core/main_thread.hpp"
+#include "shell/core/window_size.hpp"
 
 namespace vantoli::shell::gtk {
 
@@ -76,6 +77,9 @@ public:
 
 private:
   Status request(std::function<void(WebWindow&)> action);
+  // Once mapped, the window manager's frame is known: a window it pushes past the work area
+  // is made to fit.
+  void fit_frame();
 
   WindowHost& host_;
   std::string label_;
@@ -87,6 +91,9 @@ private:
   ListenerRegistry listeners_;
   bool hide_requested_ = false;
   bool close_pending_ = false;
+  Size asked_;
+  Size minimum_;
+  bool frame_fitted_ = false;
 };
 
 } // namespace vantoli::shell::gtk

@@ -66,15 +66,21 @@ TEST(DesktopEntryText, StartsTheProgramWithItsArguments) {
   EXPECT_EQ(*text, "[Desktop Entry]\n"
                    "Type=Application\n"
                    "Name=Vantoli\n"
+                   "TryExec=/usr/bin/vantoli\n"
                    "Exec=\"/usr/bin/vantoli\" --autostart\n"
                    "Terminal=false\n");
   EXPECT_TRUE(entry_enabled(*text));
   EXPECT_FALSE(autostart_entry_text("Van\ntoli", "/v", {}));
 }
 
-// Reads the entry back as GLib's desktop-entry reader does: the key file's string value, then
-// the Exec quoting, then the field code %% for a literal %.
-std::vector<std::string> exec_read_by_glib(const std::string& text) {
+// Reads the entry back as GLib's desktop-entry reader does: TryExec as the key file's string
+// value; Exec as that value, then the Exec quoting, then the field code %% for a literal %.
+struct ReadBack {
+  std::string try_exec;
+  std::vector<std::string> argv;
+};
+
+ReadBack read_by_glib(const std::string& text) {
   gchar* path = nullptr;
   gint fd = g_file_open_tmp("vantoli-entry-XXXXXX.desktop", &path, nullptr);
   EXPECT_GE(fd, 0);
@@ -82,7 +88,7 @@ std::vector<std::string> exec_read_by_glib(const std::string& text) {
   EXPECT_TRUE(g_file_set_contents(path, text.data(), static_cast<gssize>(text.size()), nullptr));
   GKeyFile* file = g_key_file_new();
   GError* error = nullptr;
-  std::vector<std::string> argv;
+  ReadBack read;
   if (!g_key_file_load_from_file(file, path, G_KEY_FILE_NONE, &error)) {
     ADD_FAILURE() << "key file refused: " << error->message;
     g_error_free(error);
@@ -95,7 +101,7 @@ std::vector<std::string> exec_read_by_glib(const std::string& text) {
         for (auto at = arg.find("%%"); at != std::string::npos; at = arg.find("%%", at + 1)) {
           arg.erase(at, 1);
         }
-        argv.push_back(std::move(arg));
+        read.argv.push_back(std::move(arg));
       }
       g_strfreev(parsed);
     } else {
@@ -103,6 +109,10 @@ std::vector<std::string> exec_read_by_glib(const std::string& text) {
       g_error_free(error);
     }
     g_free(exec);
+    if (gchar* try_exec = g_key_file_get_string(file, "Desktop Entry", "TryExec", nullptr)) {
+      read.try_exec = try_exec;
+      g_free(try_exec);
+    }
   } else {
     ADD_FAILURE() << "Exec unreadable: " << error->message;
     g_error_free(error);
@@ -110,10 +120,10 @@ std::vector<std::string> exec_read_by_glib(const std::string& text) {
   g_key_file_free(file);
   g_unlink(path);
   g_free(path);
-  return argv;
+  return read;
 }
 
-TEST(DesktopEntryText, GlibReadsBackTheProgramAndItsArgumentsForHostilePaths) {
+TEST(DesktopEntryText, GlibReadsBackTheProgramItsArgumentsAndTryExecForHostilePaths) {
   const char* programs[] = {
       "/opt/Mes Apps/vantoli",
       "/home/u/we$ird \"dir\"/vantoli",
@@ -129,8 +139,10 @@ TEST(DesktopEntryText, GlibReadsBackTheProgramAndItsArgumentsForHostilePaths) {
   for (const char* program : programs) {
     auto text = autostart_entry_text("Vantoli", program, {"--autostart"});
     ASSERT_TRUE(text) << program;
-    EXPECT_EQ(exec_read_by_glib(*text), (std::vector<std::string>{program, "--autostart"}))
-        << *text;
+    auto read = read_by_glib(*text);
+    EXPECT_EQ(read.argv, (std::vector<std::string>{program, "--autostart"})) << *text;
+    // The desktop looks for this very file before it starts the entry.
+    EXPECT_EQ(read.try_exec, program) << *text;
   }
 }
 
