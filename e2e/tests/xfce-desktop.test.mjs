@@ -1,6 +1,7 @@
 // The program on an XFCE 4.18 desktop (X11, xfwm4): its tray item in the panel's Status Tray
 // (registered, drawn, its menu, a left click, the alert look), its notifications on
-// xfce4-notifyd, dunst and notification-daemon (exactly the answer buttons, an answer reaching
+// xfce4-notifyd, dunst, notification-daemon and (on sway) mako (exactly the answer buttons, the
+// body click only where the server draws no button for it, an answer reaching
 // the store), a start after a kill (the earlier run's notification withdrawn), and a launch at
 // login whose panel comes after a reminder was already due.
 //
@@ -13,10 +14,13 @@ import { join } from "node:path";
 import { scenarioEnv, startedTask } from "../lib/folders.mjs";
 import { programBinary, startProgram } from "../lib/program.mjs";
 import { processTree, run, startGroup, stopGroup } from "../lib/processes.mjs";
+import { NotificationMonitor } from "../lib/bus.mjs";
+import { startWaylandDesktop, waylandAvailable } from "../lib/wayland.mjs";
 import { ITEM, startXfceDesktop, xfceAvailable } from "../lib/xfce.mjs";
 import { sleep, waitFor } from "../lib/wait.mjs";
 
 const skip = !programBinary() || !xfceAvailable() ? "needs the program and the XFCE packages" : false;
+const skipMako = !programBinary() || !waylandAvailable() ? "needs the program and sway, mako" : false;
 const BUTTONS = ["Toujours dessus", "Pause", "Terminée"];
 const ALERT = "Vantoli — un rappel est disponible";
 
@@ -39,26 +43,27 @@ async function open(desktop, name, { args = [] } = {}) {
   return { program, database: join(env.XDG_DATA_HOME, "org.vantoli.Vantoli", "vantoli.sqlite3"), env };
 }
 
-async function sql(database, statement) {
-  const result = await run("sqlite3", ["-cmd", ".timeout 5000", database, statement]);
+// `runner` runs sqlite3 as the database's owner.
+async function sql(database, statement, runner = run) {
+  const result = await runner("sqlite3", ["-cmd", ".timeout 5000", database, statement]);
   assert.equal(result.code, 0, result.stderr);
   return result.stdout.trim();
 }
 
 // A task in progress whose reminder after `stage` is due now, for a program that reminds.
-async function dueTask(program, database, title, { stage = 1, keep = false } = {}) {
+async function dueTask(program, database, title, { stage = 1, keep = false, runner } = {}) {
   await program.savePreferences({
     onboardingDone: true, notificationsEnabled: true, keepReminderBanner: keep, quietStart: 0, quietEnd: 0,
   });
   const task = await startedTask(program, title);
   await program.listen("vantoli:reminder");
-  await makeDue(database, task.id, stage);
+  await makeDue(database, task.id, stage, runner);
   await program.waitForEvents("vantoli:reminder", { timeout: 20000 });
   return task;
 }
 
-const makeDue = (database, taskId, stage) =>
-  sql(database, `UPDATE reminder_state SET stage = ${stage}, next_due_at = 0, snooze_until = NULL WHERE task_id = '${taskId}'`);
+const makeDue = (database, taskId, stage, runner) =>
+  sql(database, `UPDATE reminder_state SET stage = ${stage}, next_due_at = 0, snooze_until = NULL WHERE task_id = '${taskId}'`, runner);
 
 // The actions of the last Notify call whose text includes `needle`, as [key, label] pairs.
 function notifyActions(monitor, needle) {
@@ -188,6 +193,26 @@ test("dunst and notification-daemon get exactly the answer buttons; the body cli
   // Its close button is an icon with no name.
   assert.deepEqual(buttons.filter((n) => n !== ""), BUTTONS);
   await monitor.stop();
+});
+
+test("mako takes the default action as the click on the body: it gets it beside the three answers", { skip: skipMako }, async () => {
+  const desktop = await startWaylandDesktop({ waybar: false });
+  cleanups.push(() => desktop.stop());
+  const program = await startProgram({ binary: desktop.program, user: desktop.user });
+  cleanups.push(() => program.stop());
+  const child = desktop.start("dbus-monitor", ["--session", "interface='org.freedesktop.Notifications'"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const monitor = new NotificationMonitor(child);
+  await waitFor(async () => {
+    await desktop.run("gdbus", ["call", "--session", "-d", "org.freedesktop.Notifications", "-o",
+      "/org/freedesktop/Notifications", "-m", "org.freedesktop.Notifications.GetServerInformation"]);
+    return /member=GetServerInformation/.test(monitor.text);
+  }, { timeout: 10000, interval: 200, what: "dbus-monitor to watch the bus" });
+  await dueTask(program, join(desktop.dataDir, "vantoli.sqlite3"), "Arroser les plantes",
+    { runner: (command, args) => desktop.run(command, args) });
+  assert.deepEqual(await waitFor(() => notifyActions(monitor, "Arroser les plantes"), { what: "the Notify call" }),
+    [["default", "Vantoli — Arroser les plantes"], ...answerButtons]);
 });
 
 // The program's own process (the driver's child), as the desktop would end it.
