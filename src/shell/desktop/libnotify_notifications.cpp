@@ -145,12 +145,12 @@ struct LibnotifyNotifications::Impl {
     }
     g_list_free_full(caps, g_free);
     char* name = nullptr;
-    std::string server_name;
+    std::string name_text;
     if (notify_get_server_info(&name, nullptr, nullptr, nullptr) && name != nullptr) {
-      server_name = name;
+      name_text = name;
     }
     g_free(name);
-    return server_traits(capabilities, server_name);
+    return server_traits(capabilities, name_text);
   }
 
   static void on_action(NotifyNotification* notification, char* key, gpointer data) {
