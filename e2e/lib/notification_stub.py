@@ -1,4 +1,5 @@
 """A notification server that answers as a Wayland one does: with an activation token first.
+It names itself mako, whose body click is the default action, so that the program offers it.
 
 Owns org.freedesktop.Notifications (version 1.2 of the published interface). Prints
 "notify ID SUMMARY | BODY" for each notification; a line "invoke ID ACTION TOKEN" on its standard
@@ -36,7 +37,7 @@ def on_call(connection, _sender, _path, _iface, method, params, invocation):
     if method == "GetCapabilities":
         invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
     elif method == "GetServerInformation":
-        invocation.return_value(GLib.Variant("(ssss)", ("stub", "vantoli-e2e", "1", "1.2")))
+        invocation.return_value(GLib.Variant("(ssss)", ("mako", "vantoli-e2e", "1", "1.2")))
     elif method == "Notify":
         args = params.unpack()
         nid = args[1] or state["next"] + 1

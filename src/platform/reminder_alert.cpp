@@ -57,6 +57,16 @@ shell::Icon alert_icon(const std::optional<shell::Icon>& default_icon) {
   return generate_tray_icon(true);
 }
 
+void show_tray_alert(PlatformDesktop& app) {
+  if (auto* desktop = app.shell().desktop()) {
+    shell::TrayFacility& tray = desktop->tray();
+    if (tray.exists(kTrayId)) {
+      (void)tray.set_icon(kTrayId, alert_icon(app.shell().default_window_icon()));
+      (void)tray.set_tooltip(kTrayId, std::string(kTrayAlertTooltip));
+    }
+  }
+}
+
 bool offers_answer_buttons(const Notice& notice, const Preferences& preferences) {
   std::string_view kind = notice.kind;
   return kind.starts_with("stage_") && kind != "stage_1" && !preferences.privacy_mode;
@@ -69,13 +79,9 @@ Status deliver_reminder(PlatformDesktop& app, const Notice& notice,
     return {};
   }
 
-  if (auto* desktop = app.shell().desktop()) {
-    shell::TrayFacility& tray = desktop->tray();
-    if (tray.exists(kTrayId)) {
-      (void)tray.set_icon(kTrayId, alert_icon(app.shell().default_window_icon()));
-      (void)tray.set_tooltip(kTrayId, std::string(kTrayAlertTooltip));
-    }
-  }
+  // Remembered first: a tray still waiting for its host takes the look once built.
+  app.runtime().tray_alert.store(true);
+  show_tray_alert(app);
 
   if (!emit_event(app.shell(), kReminderEvent, notice_json(notice))) {
     return fail(std::string(kReminderStaysText));

@@ -25,6 +25,9 @@ std::optional<shell::Icon> draw_alert_badge(const shell::Icon& icon);
 // when there is no usable application icon.
 shell::Icon alert_icon(const std::optional<shell::Icon>& default_icon);
 
+// The alert icon and tooltip on the tray; does nothing without a tray, ignores failures.
+void show_tray_alert(PlatformDesktop& app);
+
 // Whether the notification of this reminder offers the answer buttons.
 bool offers_answer_buttons(const Notice& notice, const Preferences& preferences);
 

@@ -79,6 +79,9 @@ struct PlatformRuntime {
   std::mutex window_lock;
 
   std::atomic<bool> tray_available{false};
+  // A reminder put the tray in its alert look and nothing has brought it back to idle since:
+  // a tray built later (its host came after us) starts in that look.
+  std::atomic<bool> tray_alert{false};
   std::atomic<bool> shortcut_available{false};
   std::atomic<bool> notification_failed{false};
   std::atomic<bool> reminder_window_opening{false};

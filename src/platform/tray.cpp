@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/main_window.hpp"
+#include "platform/reminder_alert.hpp"
 
 namespace vantoli {
 namespace {
@@ -83,10 +84,19 @@ void build_tray(PlatformDesktop& app, std::chrono::milliseconds wait,
   spec.menu_on_left_click = false;
   spec.on_menu_item = [&app](const std::string& id) { handle_tray_menu(app, id); };
   spec.on_event = [&app](const shell::TrayEvent& event) { handle_tray_click(app, event); };
-  tray.build_when_host(std::move(spec), wait, std::move(done));
+  tray.build_when_host(std::move(spec), wait, [&app, done = std::move(done)](Status built) {
+    // A reminder delivered while the tray waited for its host shows on it.
+    if (built && app.has_runtime() && app.runtime().tray_alert.load()) {
+      show_tray_alert(app);
+    }
+    done(built);
+  });
 }
 
 void refresh_tray_idle(PlatformDesktop& app) {
+  if (app.has_runtime()) {
+    app.runtime().tray_alert.store(false);
+  }
   auto* desktop = app.shell().desktop();
   if (desktop == nullptr || !desktop->tray().exists(kTrayId)) {
     return;

@@ -5,6 +5,7 @@
 
 #include "platform/desktop_fixture.hpp"
 #include "platform/main_window.hpp"
+#include "platform/reminder_alert.hpp"
 #include "platform/tray.hpp"
 
 namespace vantoli::testing {
@@ -51,6 +52,35 @@ TEST_F(TrayWaitTest, ALaunchAtLoginKeepsTheWindowHiddenUntilTheTrayIsDecided) {
     // Decided once: a close request now follows that decision.
     EXPECT_TRUE(window->send(shell::WindowEvent::Kind::CloseRequested));
     EXPECT_EQ(other.log.contains("emit vantoli:tray-unavailable null"), !c.tray);
+  }
+}
+
+TEST_F(TrayWaitTest, AReminderDeliveredWhileTheTrayWaitsShowsOnItOnceBuilt) {
+  // Whether the reminder was seen (the window shown) before the host came.
+  for (bool seen_first : {false, true}) {
+    FakeShell other;
+    other.add_window("main");
+    other.tray().defer_build = true;
+    PlatformDesktop app(other, state,
+                        PlatformEnvironment{{"vantoli", "--autostart"}, {}, threads.starter()});
+    ASSERT_TRUE(install_platform(app, dir.path()).has_value());
+    Preferences preferences;
+    preferences.onboarding_done = true;
+    Notice notice;
+    notice.id = "event-1";
+    notice.task_id = "task-1";
+    notice.kind = "stage_1";
+    notice.message = "Le message";
+    ASSERT_TRUE(deliver_reminder(app, notice, preferences).has_value());
+    if (seen_first) {
+      show_main(app, false);
+    }
+    other.tray().finish_build(true);
+    ASSERT_TRUE(app.runtime().tray_available.load());
+    EXPECT_EQ(other.tray().tooltip,
+              seen_first ? std::string(kTrayTooltip) : std::string(kTrayAlertTooltip));
+    const auto expected = seen_first ? idle_tray_icon(app) : alert_icon(other.icon);
+    EXPECT_EQ(other.tray().icon.rgba, expected.rgba) << seen_first;
   }
 }
 

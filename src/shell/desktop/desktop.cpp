@@ -19,7 +19,8 @@ class GtkDesktopFacilities final : public DesktopFacilities {
 public:
   explicit GtkDesktopFacilities(DesktopConfig config)
       : tray_(main_, &session_tray_hosts), shortcut_(main_), portal_shortcut_(main_),
-        notifications_(config.app_name), autostart_(std::move(config.autostart)) {}
+        notifications_(config.app_name, config.notification_record),
+        autostart_(std::move(config.autostart)) {}
 
   TrayFacility& tray() override { return tray_; }
   // X11 key grabs where there is an X11 display; else the desktop portal.
@@ -48,6 +49,12 @@ private:
 std::unique_ptr<DesktopFacilities> make_desktop_facilities(DesktopConfig config) {
   if (config.autostart.config_dir.empty()) {
     config.autostart.config_dir = g_get_user_config_dir();
+  }
+  if (config.notification_record.empty() && !config.autostart.app_id.empty()) {
+    gchar* path = g_build_filename(g_get_user_runtime_dir(), config.autostart.app_id.c_str(),
+                                   "notifications", nullptr);
+    config.notification_record = path;
+    g_free(path);
   }
   if (config.autostart.program.empty()) {
     // Left empty when unknown: enabling then fails and says so.

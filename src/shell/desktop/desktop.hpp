@@ -15,6 +15,9 @@ namespace vantoli::shell::desktop {
 struct DesktopConfig {
   // Shown by the notification server as the sender.
   std::string app_name;
+  // Where the notifications left on screen are recorded for the next run; left empty:
+  // "notifications" in the runtime folder's folder of the application.
+  std::string notification_record;
   // The start-at-login entry; config_dir and program are filled in from the environment and
   // the running program when left empty.
   AutostartConfig autostart;

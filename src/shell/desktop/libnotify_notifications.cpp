@@ -5,20 +5,69 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include <gio/gio.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <libnotify/notify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "shell/core/activation_token.hpp"
+#include "shell/desktop/notification_record.hpp"
 #include "shell/desktop/notification_rules.hpp"
 
 namespace vantoli::shell::desktop {
+
+namespace {
+
+constexpr const char* server_name = "org.freedesktop.Notifications";
+constexpr int bus_timeout_ms = 1000;
+
+// The session bus's GUID and the notification server's unique name; empty when unknown.
+std::pair<std::string, std::string> bus_and_server() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) {
+    return {};
+  }
+  std::pair<std::string, std::string> out;
+  if (const gchar* guid = g_dbus_connection_get_guid(bus)) {
+    out.first = guid;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      g_variant_new("(s)", server_name), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+      bus_timeout_ms, nullptr, nullptr);
+  if (reply != nullptr) {
+    const gchar* owner = nullptr;
+    g_variant_get(reply, "(&s)", &owner);
+    out.second = owner;
+    g_variant_unref(reply);
+  }
+  g_object_unref(bus);
+  return out;
+}
+
+// The record's folder is ours alone: made 0700, and refused when it is anything else.
+bool private_folder(const std::string& file) {
+  gchar* folder = g_path_get_dirname(file.c_str());
+  bool ok = g_mkdir_with_parents(folder, 0700) == 0;
+  struct stat info {};
+  ok = ok && lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+       (info.st_mode & 077) == 0;
+  g_free(folder);
+  return ok;
+}
+
+} // namespace
 
 struct LibnotifyNotifications::Impl {
   struct Live {
     NotifyNotification* notification = nullptr;
     std::vector<NotificationButton> buttons;
+    bool default_offered = false;
     std::function<void(std::optional<std::string>)> on_activated;
     std::function<void(CloseReason)> on_closed;
   };
@@ -29,6 +78,7 @@ struct LibnotifyNotifications::Impl {
   };
 
   std::string app_name;
+  std::string record_path;
   std::chrono::milliseconds wait;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
@@ -38,7 +88,6 @@ struct LibnotifyNotifications::Impl {
   // Touched on the notification thread only.
   std::map<std::uint64_t, Live> live;
   std::uint64_t next_serial = 1;
-  std::optional<bool> body_markup;
 
   std::mutex listeners_mutex;
   std::vector<std::function<void()>> listeners;
@@ -87,20 +136,21 @@ struct LibnotifyNotifications::Impl {
     }
   }
 
-  bool server_reads_body_markup() {
-    if (!body_markup) {
-      GList* caps = notify_get_server_caps();
-      if (caps == nullptr) {
-        return false;
-      }
-      bool markup = false;
-      for (GList* c = caps; c != nullptr; c = c->next) {
-        markup = markup || g_strcmp0(static_cast<const char*>(c->data), "body-markup") == 0;
-      }
-      g_list_free_full(caps, g_free);
-      body_markup = markup;
+  // Asked before every notification: another server may have taken the name since the last.
+  static ServerTraits current_server() {
+    std::vector<std::string> capabilities;
+    GList* caps = notify_get_server_caps();
+    for (GList* c = caps; c != nullptr; c = c->next) {
+      capabilities.emplace_back(static_cast<const char*>(c->data));
     }
-    return *body_markup;
+    g_list_free_full(caps, g_free);
+    char* name = nullptr;
+    std::string name_text;
+    if (notify_get_server_info(&name, nullptr, nullptr, nullptr) && name != nullptr) {
+      name_text = name;
+    }
+    g_free(name);
+    return server_traits(capabilities, name_text);
   }
 
   static void on_action(NotifyNotification* notification, char* key, gpointer data) {
@@ -123,7 +173,7 @@ struct LibnotifyNotifications::Impl {
     if (it == live.end()) {
       return;
     }
-    auto action = accepted_action(key, it->second.buttons);
+    auto action = accepted_action(key, it->second.buttons, it->second.default_offered);
     if (!action) {
       return;
     }
@@ -164,10 +214,80 @@ struct LibnotifyNotifications::Impl {
     live.erase(it);
     g_signal_handlers_disconnect_by_data(notification, this);
     g_object_unref(notification);
+    keep_record();
+  }
+
+  // Rewrites the record of what this run shows; none when nothing is shown.
+  void keep_record() {
+    if (record_path.empty() || !private_folder(record_path)) {
+      return;
+    }
+    NotificationRecord record;
+    for (const auto& [serial, entry] : live) {
+      gint id = 0;
+      g_object_get(entry.notification, "id", &id, nullptr);
+      if (id > 0) {
+        record.ids.push_back(static_cast<std::uint32_t>(id));
+      }
+    }
+    if (record.ids.empty()) {
+      g_unlink(record_path.c_str());
+      return;
+    }
+    std::tie(record.bus, record.server) = bus_and_server();
+    if (record.bus.empty() || record.server.empty()) {
+      g_unlink(record_path.c_str());
+      return;
+    }
+    auto text = format_notification_record(record);
+    // Written whole or not at all; a failure only means the next run withdraws nothing.
+    (void)g_file_set_contents_full(record_path.c_str(), text.data(),
+                                   static_cast<gssize>(text.size()), G_FILE_SET_CONTENTS_CONSISTENT,
+                                   0600, nullptr);
+  }
+
+  // What an earlier run of the program left on screen is withdrawn: its answers could not
+  // reach anyone any more.
+  void withdraw_earlier() {
+    if (record_path.empty() || !private_folder(record_path)) {
+      return;
+    }
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(record_path.c_str(), &contents, &length, nullptr)) {
+      return;
+    }
+    auto record = parse_notification_record(std::string_view(contents, length));
+    g_free(contents);
+    g_unlink(record_path.c_str());
+    if (!record) {
+      return;
+    }
+    auto [bus_id, server] = bus_and_server();
+    auto ids = ids_to_withdraw(*record, bus_id, server);
+    if (ids.empty()) {
+      return;
+    }
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+      return;
+    }
+    for (auto id : ids) {
+      // Sent to the very server that showed it; a notification already gone is no error.
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, server.c_str(), "/org/freedesktop/Notifications", server_name, "CloseNotification",
+          g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, bus_timeout_ms,
+          nullptr, nullptr);
+      if (reply != nullptr) {
+        g_variant_unref(reply);
+      }
+    }
+    g_object_unref(bus);
   }
 
   std::expected<void, std::string> show_now(NotificationRequest request) {
-    auto wire = wire_notification(request, server_reads_body_markup());
+    const ServerTraits server = current_server();
+    auto wire = wire_notification(request, server);
     if (!wire) {
       return std::unexpected<std::string>(wire.error());
     }
@@ -186,6 +306,7 @@ struct LibnotifyNotifications::Impl {
     Live entry;
     entry.notification = notification;
     entry.buttons = std::move(request.buttons);
+    entry.default_offered = server.default_action_is_body_click;
     entry.on_activated = std::move(request.on_activated);
     entry.on_closed = std::move(request.on_closed);
     g_signal_connect(notification, "closed", G_CALLBACK(&Impl::on_closed_signal), this);
@@ -195,11 +316,10 @@ struct LibnotifyNotifications::Impl {
       g_clear_error(&error);
       g_signal_handlers_disconnect_by_data(notification, this);
       g_object_unref(notification);
-      // The server may have gone; ask it again next time.
-      body_markup.reset();
       return std::unexpected<std::string>("notification failed: " + text);
     }
     live.emplace(serial, std::move(entry));
+    keep_record();
     return {};
   }
 
@@ -214,9 +334,11 @@ struct LibnotifyNotifications::Impl {
   }
 };
 
-LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::chrono::milliseconds wait)
+LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::string record_path,
+                                               std::chrono::milliseconds wait)
     : impl_(std::make_shared<Impl>()) {
   impl_->app_name = std::move(app_name);
+  impl_->record_path = std::move(record_path);
   impl_->wait = wait;
   impl_->context = g_main_context_new();
   impl_->loop = g_main_loop_new(impl_->context, FALSE);
@@ -232,8 +354,12 @@ LibnotifyNotifications::LibnotifyNotifications(std::string app_name, std::chrono
       notify_init(impl->app_name.c_str());
     }
     started.set_value();
+    // Before the loop runs, so before any notification of this run is shown.
+    impl->withdraw_earlier();
     g_main_loop_run(impl->loop);
-    // Left on screen: closing them could wait on a hung server.
+    // Left on screen: closing them could wait on a hung server. Their record stays for the
+    // next run.
+    impl->record_path.clear();
     while (!impl->live.empty()) {
       impl->forget(impl->live.begin());
     }

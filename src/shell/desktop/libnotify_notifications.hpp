@@ -14,8 +14,10 @@ namespace vantoli::shell::desktop {
 
 class LibnotifyNotifications final : public NotificationFacility {
 public:
-  explicit LibnotifyNotifications(std::string app_name,
-                                  std::chrono::milliseconds wait = std::chrono::seconds(2));
+  // `record_path`: where the ids of the notifications left on screen are kept, so that the
+  // next run withdraws them before it shows any (empty: nothing kept).
+  LibnotifyNotifications(std::string app_name, std::string record_path,
+                         std::chrono::milliseconds wait = std::chrono::seconds(2));
   ~LibnotifyNotifications() override;
 
   LibnotifyNotifications(const LibnotifyNotifications&) = delete;

@@ -11,8 +11,25 @@ std::string escape_markup(std::string_view text) {
   return result;
 }
 
+ServerTraits server_traits(const std::vector<std::string>& capabilities,
+                           std::string_view server_name) {
+  ServerTraits traits;
+  for (const auto& capability : capabilities) {
+    traits.reads_body_markup = traits.reads_body_markup || capability == "body-markup";
+  }
+  // GNOME's notification-daemon, GNOME Shell, KDE Plasma and mako open a notification's
+  // default action on a click on its body and draw no button for it.
+  static constexpr std::string_view body_click_servers[] = {"Notification Daemon", "gnome-shell",
+                                                            "Plasma", "mako"};
+  for (auto name : body_click_servers) {
+    traits.default_action_is_body_click =
+        traits.default_action_is_body_click || server_name == name;
+  }
+  return traits;
+}
+
 std::expected<WireNotification, std::string> wire_notification(const NotificationRequest& request,
-                                                               bool server_reads_body_markup) {
+                                                               const ServerTraits& server) {
   auto utf8 = [](std::string_view s) {
     return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr) &&
            s.find('\0') == std::string_view::npos;
@@ -23,7 +40,7 @@ std::expected<WireNotification, std::string> wire_notification(const Notificatio
   WireNotification wire;
   // The summary is plain text for every server; only the body may be read as markup.
   wire.summary = request.title;
-  wire.body = server_reads_body_markup ? escape_markup(request.body) : request.body;
+  wire.body = server.reads_body_markup ? escape_markup(request.body) : request.body;
   if (request.icon_path) {
     if (!utf8(*request.icon_path) || request.icon_path->empty() ||
         request.icon_path->front() != '/') {
@@ -31,9 +48,11 @@ std::expected<WireNotification, std::string> wire_notification(const Notificatio
     }
     wire.icon = *request.icon_path;
   }
-  // Servers draw no button for the default action, but a label is required all the same.
-  wire.actions.emplace_back(std::string(default_action_key),
-                            request.title.empty() ? std::string("…") : request.title);
+  if (server.default_action_is_body_click) {
+    // Drawn as no button, but a label is required all the same.
+    wire.actions.emplace_back(std::string(default_action_key),
+                              request.title.empty() ? std::string("…") : request.title);
+  }
   for (const auto& button : request.buttons) {
     if (button.action.empty() || button.action == default_action_key || !utf8(button.action) ||
         !utf8(button.label)) {
@@ -54,8 +73,12 @@ std::expected<WireNotification, std::string> wire_notification(const Notificatio
 }
 
 std::expected<std::optional<std::string>, std::string>
-accepted_action(std::string_view key, const std::vector<NotificationButton>& buttons) {
+accepted_action(std::string_view key, const std::vector<NotificationButton>& buttons,
+                bool default_offered) {
   if (key == default_action_key) {
+    if (!default_offered) {
+      return std::unexpected<std::string>("unknown notification action");
+    }
     return std::optional<std::string>{};
   }
   for (const auto& button : buttons) {

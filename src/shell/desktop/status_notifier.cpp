@@ -9,6 +9,7 @@
 
 #include "shell/core/activation_token.hpp"
 #include "shell/desktop/gtk_tray.hpp"
+#include "shell/desktop/status_notifier_menu.hpp"
 #include "shell/desktop/status_notifier_rules.hpp"
 
 namespace vantoli::shell::desktop {
@@ -19,8 +20,6 @@ constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcher_path = "/StatusNotifierWatcher";
 constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* item_path = "/StatusNotifierItem";
-constexpr const char* menu_interface = "com.canonical.dbusmenu";
-constexpr const char* menu_path = "/MenuBar";
 // A watcher that does not answer within this is taken as absent.
 constexpr int watcher_timeout_ms = 1000;
 
@@ -53,63 +52,6 @@ constexpr const char* item_xml = R"xml(<node>
     <signal name="NewOverlayIcon"/>
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
-  </interface>
-</node>)xml";
-
-constexpr const char* menu_xml = R"xml(<node>
-  <interface name="com.canonical.dbusmenu">
-    <property name="Version" type="u" access="read"/>
-    <property name="TextDirection" type="s" access="read"/>
-    <property name="Status" type="s" access="read"/>
-    <property name="IconThemePath" type="as" access="read"/>
-    <method name="GetLayout">
-      <arg name="parentId" type="i" direction="in"/>
-      <arg name="recursionDepth" type="i" direction="in"/>
-      <arg name="propertyNames" type="as" direction="in"/>
-      <arg name="revision" type="u" direction="out"/>
-      <arg name="layout" type="(ia{sv}av)" direction="out"/>
-    </method>
-    <method name="GetGroupProperties">
-      <arg name="ids" type="ai" direction="in"/>
-      <arg name="propertyNames" type="as" direction="in"/>
-      <arg name="properties" type="a(ia{sv})" direction="out"/>
-    </method>
-    <method name="GetProperty">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="name" type="s" direction="in"/>
-      <arg name="value" type="v" direction="out"/>
-    </method>
-    <method name="Event">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="eventId" type="s" direction="in"/>
-      <arg name="data" type="v" direction="in"/>
-      <arg name="timestamp" type="u" direction="in"/>
-    </method>
-    <method name="EventGroup">
-      <arg name="events" type="a(isvu)" direction="in"/>
-      <arg name="idErrors" type="ai" direction="out"/>
-    </method>
-    <method name="AboutToShow">
-      <arg name="id" type="i" direction="in"/>
-      <arg name="needUpdate" type="b" direction="out"/>
-    </method>
-    <method name="AboutToShowGroup">
-      <arg name="ids" type="ai" direction="in"/>
-      <arg name="updatesNeeded" type="ai" direction="out"/>
-      <arg name="idErrors" type="ai" direction="out"/>
-    </method>
-    <signal name="ItemsPropertiesUpdated">
-      <arg name="updatedProps" type="a(ia{sv})"/>
-      <arg name="removedProps" type="a(ias)"/>
-    </signal>
-    <signal name="LayoutUpdated">
-      <arg name="revision" type="u"/>
-      <arg name="parent" type="i"/>
-    </signal>
-    <signal name="ItemActivationRequested">
-      <arg name="id" type="i"/>
-      <arg name="timestamp" type="u"/>
-    </signal>
   </interface>
 </node>)xml";
 
@@ -151,17 +93,6 @@ GVariant* pixmaps(const Icon& icon) {
   return g_variant_builder_end(&builder);
 }
 
-std::vector<std::string> strings_of(GVariant* array) {
-  std::vector<std::string> out;
-  GVariantIter iter;
-  const gchar* text = nullptr;
-  g_variant_iter_init(&iter, array);
-  while (g_variant_iter_next(&iter, "&s", &text)) {
-    out.emplace_back(text);
-  }
-  return out;
-}
-
 } // namespace
 
 bool status_notifier_host_present() {
@@ -194,15 +125,12 @@ struct StatusNotifierTray::Item {
 
   // Written once by build, before the item is published.
   std::string id;
-  std::vector<std::string> menu_ids;
-  std::vector<MenuEntry> menu;
-  std::function<void(const std::string&)> on_menu_item;
+  DbusMenu menu;
   std::function<void(const TrayEvent&)> on_event;
 
   // Main thread only.
   Icon icon;
   std::string tooltip;
-  std::uint32_t revision = 1;
   bool is_menu = false;
 
   ~Item() {
@@ -235,13 +163,6 @@ struct StatusNotifierTray::Item {
       event.button = button;
       event.state = state;
       on_event(event);
-    }
-  }
-
-  void menu_event(std::int32_t menu_id, const char* event_id) {
-    auto index = menu_index(menu_id, menu_ids.size());
-    if (index && std::string_view(event_id) == "clicked" && on_menu_item) {
-      on_menu_item(menu_ids[*index]);
     }
   }
 
@@ -320,124 +241,6 @@ struct StatusNotifierTray::Item {
     }
     // ContextMenu: the host shows the menu itself from the dbusmenu; Scroll: nothing.
   }
-
-  static GVariant* menu_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                 const gchar* name, GError** error, gpointer) {
-    std::string_view property(name);
-    if (property == "Version") {
-      return g_variant_new_uint32(3);
-    }
-    if (property == "TextDirection") {
-      return g_variant_new_string("ltr");
-    }
-    if (property == "Status") {
-      return g_variant_new_string("normal");
-    }
-    if (property == "IconThemePath") {
-      return g_variant_new_strv(nullptr, 0);
-    }
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
-    return nullptr;
-  }
-
-  static void menu_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                          const gchar* method, GVariant* parameters,
-                          GDBusMethodInvocation* invocation, gpointer data) {
-    auto* item = static_cast<Item*>(data);
-    std::string_view name(method);
-    if (name == "GetLayout") {
-      gint32 parent = 0;
-      gint32 depth = 0;
-      GVariant* names = nullptr;
-      g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-      GVariant* layout = menu_layout(item->menu, item->revision, parent, depth, strings_of(names));
-      g_variant_unref(names);
-      if (layout == nullptr) {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                              "no menu item %d", parent);
-      } else {
-        g_dbus_method_invocation_return_value(invocation, layout);
-      }
-    } else if (name == "GetGroupProperties") {
-      GVariant* ids = nullptr;
-      GVariant* names = nullptr;
-      g_variant_get(parameters, "(@ai@as)", &ids, &names);
-      auto wanted = strings_of(names);
-      GVariantBuilder out;
-      g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-      GVariantIter iter;
-      gint32 id = 0;
-      g_variant_iter_init(&iter, ids);
-      while (g_variant_iter_next(&iter, "i", &id)) {
-        if (id == menu_root_id || menu_index(id, item->menu.size())) {
-          g_variant_builder_add(&out, "(i@a{sv})", id,
-                                menu_node_properties(item->menu, id, wanted));
-        }
-      }
-      g_variant_unref(ids);
-      g_variant_unref(names);
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
-    } else if (name == "GetProperty") {
-      gint32 id = 0;
-      const gchar* property = nullptr;
-      g_variant_get(parameters, "(i&s)", &id, &property);
-      GVariant* all = menu_node_properties(item->menu, id, {property});
-      g_variant_ref_sink(all);
-      GVariant* value = g_variant_lookup_value(all, property, nullptr);
-      g_variant_unref(all);
-      if (value == nullptr) {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                              "no property %s of item %d", property, id);
-      } else {
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-        g_variant_unref(value);
-      }
-    } else if (name == "Event") {
-      gint32 id = 0;
-      const gchar* event = nullptr;
-      GVariant* payload = nullptr;
-      guint32 time = 0;
-      g_variant_get(parameters, "(i&svu)", &id, &event, &payload, &time);
-      std::string event_id(event);
-      g_variant_unref(payload);
-      // Answered first: the handler may quit the program.
-      g_dbus_method_invocation_return_value(invocation, nullptr);
-      item->menu_event(id, event_id.c_str());
-    } else if (name == "EventGroup") {
-      GVariantIter* events = nullptr;
-      g_variant_get(parameters, "(a(isvu))", &events);
-      std::vector<std::pair<gint32, std::string>> taken;
-      GVariantBuilder errors;
-      g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-      gint32 id = 0;
-      const gchar* event = nullptr;
-      GVariant* payload = nullptr;
-      guint32 time = 0;
-      while (g_variant_iter_next(events, "(i&svu)", &id, &event, &payload, &time)) {
-        if (menu_index(id, item->menu.size())) {
-          taken.emplace_back(id, event);
-        } else {
-          g_variant_builder_add(&errors, "i", id);
-        }
-        g_variant_unref(payload);
-      }
-      g_variant_iter_free(events);
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-      for (const auto& [menu_id, event_id] : taken) {
-        item->menu_event(menu_id, event_id.c_str());
-      }
-    } else if (name == "AboutToShow") {
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-    } else if (name == "AboutToShowGroup") {
-      g_dbus_method_invocation_return_value(
-          invocation,
-          g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                        g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
-    } else {
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
-                                            "no method %s", method);
-    }
-  }
 };
 
 StatusNotifierTray::StatusNotifierTray(MainThread& main) : main_(main) {}
@@ -466,8 +269,8 @@ std::expected<void, std::string> StatusNotifierTray::build(TraySpec spec) {
         return failure("a menu icon cannot be encoded");
       }
     }
-    item->menu.push_back(std::move(menu_entry));
-    item->menu_ids.push_back(entry.id);
+    item->menu.entries.push_back(std::move(menu_entry));
+    item->menu.ids.push_back(entry.id);
   }
   item->bus = session_bus();
   if (item->bus == nullptr) {
@@ -476,22 +279,18 @@ std::expected<void, std::string> StatusNotifierTray::build(TraySpec spec) {
   item->id = spec.id;
   item->icon = std::move(spec.icon);
   item->tooltip = std::move(spec.tooltip);
-  item->on_menu_item = std::move(spec.on_menu_item);
+  item->menu.on_item = std::move(spec.on_menu_item);
   item->on_event = std::move(spec.on_event);
   item->is_menu = spec.menu_on_left_click;
 
   static const GDBusInterfaceVTable item_vtable{
       &Item::item_method, &Item::item_property, nullptr, {}};
-  static const GDBusInterfaceVTable menu_vtable{
-      &Item::menu_method, &Item::menu_property, nullptr, {}};
   static GDBusNodeInfo* item_info = g_dbus_node_info_new_for_xml(item_xml, nullptr);
-  static GDBusNodeInfo* menu_info = g_dbus_node_info_new_for_xml(menu_xml, nullptr);
   GError* error = nullptr;
   item->item_object = g_dbus_connection_register_object(
       item->bus, item_path, item_info->interfaces[0], &item_vtable, item.get(), nullptr, &error);
   if (item->item_object != 0) {
-    item->menu_object = g_dbus_connection_register_object(
-        item->bus, menu_path, menu_info->interfaces[0], &menu_vtable, item.get(), nullptr, &error);
+    item->menu_object = register_dbus_menu(item->bus, &item->menu, &error);
   }
   if (error != nullptr) {
     std::string message = error->message;

@@ -5,6 +5,9 @@
 namespace vantoli::shell::desktop {
 namespace {
 
+constexpr ServerTraits markup_server{true, true};
+constexpr ServerTraits plain_server{false, true};
+
 NotificationRequest answer_request() {
   NotificationRequest request;
   request.title = "Vantoli — <Tom & Jerry>";
@@ -21,23 +24,23 @@ TEST(NotificationMarkup, EscapesEveryMarkupCharacter) {
 }
 
 TEST(NotificationWire, EscapesTheBodyOnlyWhereTheServerReadsMarkup) {
-  auto wire = wire_notification(answer_request(), true);
+  auto wire = wire_notification(answer_request(), markup_server);
   ASSERT_TRUE(wire);
   // The summary is never read as markup, so it goes as it is.
   EXPECT_EQ(wire->summary, "Vantoli — <Tom & Jerry>");
   EXPECT_EQ(wire->body, "Tu es toujours sur cette tâche ?\n&lt;b&gt;deux&lt;/b&gt; &amp; "
                         "&apos;trois&apos; &quot;quatre&quot;");
 
-  auto plain = wire_notification(answer_request(), false);
+  auto plain = wire_notification(answer_request(), plain_server);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->body, answer_request().body);
 }
 
 TEST(NotificationWire, OffersTheBodyClickThenTheButtonsInOrder) {
-  auto wire = wire_notification(answer_request(), true);
+  auto wire = wire_notification(answer_request(), markup_server);
   ASSERT_TRUE(wire);
   using Action = std::pair<std::string, std::string>;
-  // The body click's action carries the title as its label: servers want one, none draws it.
+  // The body click's action carries the title as its label: the server wants one, draws none.
   EXPECT_EQ(wire->actions, (std::vector<Action>{{"default", "Vantoli — <Tom & Jerry>"},
                                                 {"still_on", "Toujours dessus"},
                                                 {"pause", "Pause"},
@@ -47,11 +50,52 @@ TEST(NotificationWire, OffersTheBodyClickThenTheButtonsInOrder) {
   EXPECT_TRUE(wire->icon.empty());
 }
 
+TEST(NotificationWire, TheDefaultActionGoesOnlyWhereItIsTheBodyClick) {
+  // What each server said on this machine (GetServerInformation, GetCapabilities).
+  struct Case {
+    const char* name;
+    std::vector<std::string> capabilities;
+    bool markup;
+    bool default_action;
+  };
+  const Case cases[] = {
+      {"Notification Daemon", {"actions", "body", "body-markup", "persistence"}, true, true},
+      {"mako", {"actions", "body", "body-markup"}, true, true},
+      // Draws every action as a button, the default one too.
+      {"Xfce Notify Daemon", {"action-icons", "actions", "body", "body-markup"}, true, false},
+      // Lists the default action in its menu beside the buttons.
+      {"dunst", {"actions", "body", "body-hyperlinks", "body-markup"}, true, false},
+      {"", {}, false, false},
+      {"notification daemon", {"actions"}, false, false},
+  };
+  using Action = std::pair<std::string, std::string>;
+  const std::vector<Action> buttons = {
+      {"still_on", "Toujours dessus"}, {"pause", "Pause"}, {"complete", "Terminée"}};
+  for (const auto& c : cases) {
+    const ServerTraits traits = server_traits(c.capabilities, c.name);
+    EXPECT_EQ(traits.reads_body_markup, c.markup) << c.name;
+    auto wire = wire_notification(answer_request(), traits);
+    ASSERT_TRUE(wire) << c.name;
+    auto expected = buttons;
+    if (c.default_action) {
+      expected.insert(expected.begin(), {"default", "Vantoli — <Tom & Jerry>"});
+    }
+    EXPECT_EQ(wire->actions, expected) << c.name;
+
+    // A plain notification carries no action at all where the body click is not offered.
+    auto plain = answer_request();
+    plain.buttons.clear();
+    auto plain_wire = wire_notification(plain, traits);
+    ASSERT_TRUE(plain_wire) << c.name;
+    EXPECT_EQ(plain_wire->actions.size(), c.default_action ? 1U : 0U) << c.name;
+  }
+}
+
 TEST(NotificationWire, KeepMeansCriticalAndNeverExpires) {
   auto request = answer_request();
   request.keep = true;
   request.icon_path = "/usr/share/vantoli/notification-icon.png";
-  auto wire = wire_notification(request, true);
+  auto wire = wire_notification(request, markup_server);
   ASSERT_TRUE(wire);
   EXPECT_EQ(wire->urgency, Urgency::Critical);
   EXPECT_EQ(wire->expire_timeout_ms, 0);
@@ -62,7 +106,7 @@ TEST(NotificationWire, RefusesMalformedRequests) {
   auto with = [](auto change) {
     auto request = answer_request();
     change(request);
-    return wire_notification(request, true).has_value();
+    return wire_notification(request, markup_server).has_value();
   };
   EXPECT_FALSE(with([](auto& r) { r.buttons.push_back({"pause", "Encore"}); }));
   EXPECT_FALSE(with([](auto& r) { r.buttons.push_back({"default", "Ouvrir"}); }));
@@ -88,15 +132,20 @@ TEST(NotificationAnswers, OnlyOfferedActionsAreTaken) {
       {"Pause", false, std::nullopt},   {"pause ", false, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto action = accepted_action(c.key, buttons);
+    auto action = accepted_action(c.key, buttons, true);
     ASSERT_EQ(action.has_value(), c.accepted) << c.key;
     if (action) {
       EXPECT_EQ(*action, c.action) << c.key;
     }
   }
   // Without buttons only the body click is an answer.
-  EXPECT_TRUE(accepted_action("default", {}));
-  EXPECT_FALSE(accepted_action("pause", {}));
+  EXPECT_TRUE(accepted_action("default", {}, true));
+  EXPECT_FALSE(accepted_action("pause", {}, true));
+  // A body click is taken only where the default action was offered.
+  EXPECT_FALSE(accepted_action("default", buttons, false));
+  auto pause = accepted_action("pause", buttons, false);
+  ASSERT_TRUE(pause);
+  EXPECT_EQ(*pause, std::optional<std::string>("pause"));
 }
 
 TEST(NotificationAnswers, CloseReasonsFollowTheProtocol) {

@@ -33,12 +33,12 @@ function FirstCommitMark({ children }: { children: ReactNode }) {
 export function startPage(container: HTMLElement | null = document.getElementById('root')): Root | null {
   const html = document.documentElement;
   applyStoredTheme(html);
+  const reminder = isReminderWindow(window.location.search);
   // Before anything is laid out: the first layout then looks up only the families this
-  // machine has.
-  narrowFontStacks();
+  // machine has. The reminder window writes nothing to local storage.
+  narrowFontStacks(document, undefined, undefined, !reminder);
   markStart('fonts-narrowed');
   watchLayout(html);
-  const reminder = isReminderWindow(window.location.search);
   if (!reminder) preloadLogos();
   if (!container) return null;
   const root = createRoot(container);

@@ -122,6 +122,39 @@ describe('narrowFontStacks', () => {
     expect(third).not.toHaveBeenCalled();
   });
 
+  it('reads the kept answer but writes none when it does not keep it', () => {
+    const stack = () => sheet(`:root { font-family: 'Segoe UI', Inter, sans-serif; }`).cssRules[0] as CSSStyleRule;
+    const clear = () => document.head.querySelectorAll('style').forEach((style) => style.remove());
+    const measureWith = (has: string[]) =>
+      vi.fn((entries: Iterable<string>) => new Set([...entries].filter((entry) => has.includes(unquote(entry)))));
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+
+    // Nothing kept: measured, applied, not written.
+    const first = stack();
+    narrowFontStacks(document, measureWith(['Inter']), () => undefined, false);
+    expect(families(first)).toEqual(['Inter', 'sans-serif']);
+    expect(setItem).not.toHaveBeenCalled();
+
+    // The main window's answer is followed at once; the later check applies a change, keeps none.
+    clear();
+    stack();
+    narrowFontStacks(document, measureWith([]), () => undefined);
+    const kept = localStorage.getItem(FONT_FAMILIES_STORAGE_KEY);
+    setItem.mockClear();
+    clear();
+    const rule = stack();
+    const checks: (() => void)[] = [];
+    const later = measureWith(['Inter']);
+    narrowFontStacks(document, later, (check) => checks.push(check), false);
+    expect(later).not.toHaveBeenCalled();
+    expect(families(rule)).toEqual(['sans-serif']);
+    checks.forEach((check) => check());
+    expect(families(rule)).toEqual(['Inter', 'sans-serif']);
+    expect(setItem).not.toHaveBeenCalled();
+    expect(localStorage.getItem(FONT_FAMILIES_STORAGE_KEY)).toBe(kept);
+    setItem.mockRestore();
+  });
+
   it.each([
     ['other families', JSON.stringify({ asked: ['Roboto'], present: [] })],
     ['a damaged value', '{"asked":'],

@@ -171,24 +171,29 @@ const sameSet = (a: ReadonlySet<string>, b: ReadonlySet<string>) => a.size === b
 // Narrows every font-family declaration of the document's style sheets; returns how many
 // changed. With the last start's answer for the same families, the stacks follow it at once and
 // the machine is checked again later (a font installed since then appears at that moment).
+// Without `keeps` the answer is read but never written: only the main window keeps it.
 export function narrowFontStacks(
   doc: Document = document,
   measure: (entries: Iterable<string>) => Set<string> = (entries) => measurePresentFamilies(entries, doc),
   later: (check: () => void) => void = (check) => window.setTimeout(check, FONT_RECHECK_DELAY_MS),
+  keeps = true,
 ): number {
   const found = findStacks(doc);
   if (found.asked.length === 0) return 0;
+  const keep = (present: ReadonlySet<string>) => {
+    if (keeps) remember(found.asked, present);
+  };
   const known = remembered(found.asked);
   if (known) {
     later(() => {
       const present = measure(found.asked);
       if (sameSet(present, known)) return;
-      remember(found.asked, present);
+      keep(present);
       applyStacks(found, present);
     });
     return applyStacks(found, known);
   }
   const present = measure(found.asked);
-  remember(found.asked, present);
+  keep(present);
   return applyStacks(found, present);
 }
