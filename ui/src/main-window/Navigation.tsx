@@ -70,6 +70,9 @@ export function Navigation({ view, todayCount, onShow }: NavigationProps) {
           type="button"
           className={row.id === view ? 'nav-item selected' : 'nav-item'}
           aria-current={row.id === view ? 'page' : undefined}
+          // The count in the button's own name: a name given inside it changes nothing a reader
+          // hears, while a change of the button's name reaches it.
+          aria-label={row.id === 'today' && todayCount !== null ? `${row.label} ${todayCount} tâches` : undefined}
           onClick={() => onShow(row.id)}
         >
           <span className="nav-symbol" aria-hidden="true">
@@ -79,7 +82,7 @@ export function Navigation({ view, todayCount, onShow }: NavigationProps) {
           {row.id === 'today' && todayCount !== null && (
             <>
               {' '}
-              <span className="nav-count" aria-label={`${todayCount} tâches`}>
+              <span className="nav-count" aria-hidden="true">
                 {todayCount}
               </span>
             </>
