@@ -191,6 +191,8 @@ class Orca {
   }
 
   async stop() {
+    // Orca's whole debug log, kept for a look after the run.
+    if (process.env.VANTOLI_E2E_ORCA_LOG) writeFileSync(process.env.VANTOLI_E2E_ORCA_LOG, this.log());
     await stopGroup(this.orca);
     await stopGroup(this.speechd);
   }

@@ -68,8 +68,9 @@ describe('MainApp layout and navigation', () => {
       '◴Bilan du jour',
       '⚙Paramètres',
     ]);
-    expect(screen.getByLabelText('1 tâches')).toHaveTextContent('1');
-    expect(within(nav).getByRole('button', { name: /Maintenant/ })).toHaveAttribute('aria-current', 'page');
+    // The count and the selected view are in the buttons' own names, what a reader hears.
+    expect(within(nav).getByRole('button', { name: 'Aujourd’hui 1 tâches' })).toHaveTextContent('1');
+    expect(within(nav).getByRole('button', { name: 'Maintenant, vue affichée' })).toHaveAttribute('aria-current', 'page');
     expect(document.querySelector('.topbar-date')?.textContent).toBe('Semaine 51 Lundi 14 décembre 2026');
     expect(heading()).toHaveTextContent('Maintenant');
     expect(screen.getByText('Un seul point d’attention.')).toBeInTheDocument();
@@ -79,7 +80,7 @@ describe('MainApp layout and navigation', () => {
 
   it('counts zero tasks for today as “0 tâches”', async () => {
     await start();
-    expect(screen.getByLabelText('0 tâches')).toHaveTextContent('0');
+    expect(screen.getByRole('button', { name: 'Aujourd’hui 0 tâches' })).toHaveTextContent('0');
   });
 
   it('moves to a view, marks it current and focuses its heading', async () => {
@@ -87,7 +88,7 @@ describe('MainApp layout and navigation', () => {
     await user.click(screen.getByRole('button', { name: /À venir/ }));
     expect(heading()).toHaveTextContent('À venir');
     expect(heading()).toHaveFocus();
-    expect(screen.getByRole('button', { name: /À venir/ })).toHaveAttribute('aria-current', 'page');
+    expect(screen.getByRole('button', { name: 'À venir, vue affichée' })).toHaveAttribute('aria-current', 'page');
     expect(screen.getByRole('region', { name: 'À venir' })).toHaveTextContent('Aucune tâche à venir.');
     expect(screen.getByRole('button', { name: /Nouvelle tâche/ })).toHaveClass('primary', 'add-button');
   });
@@ -290,6 +291,45 @@ describe('task transitions', () => {
   });
 });
 
+describe('the focus after a ticked step', () => {
+  // WebKit drops the focus to the page body from a box disabled while its tick is saved.
+  it.each([
+    ['a card', /Toutes les tâches/],
+    ['the focus view', /Maintenant/],
+  ])('goes back to the step’s box in %s once the answer is drawn', async (_where, view) => {
+    const withSteps = makeTask({
+      id: 'st',
+      title: 'Étapes',
+      status: 'in_progress',
+      subtasks: [makeSubtask({ id: 'a1', title: 'Première' })],
+    });
+    const { user, shell } = await start(makeSnapshot({ tasks: [withSteps] }));
+    await user.click(screen.getByRole('button', { name: view }));
+    const box = screen.getByRole('checkbox', { name: 'Première' });
+    box.focus();
+    const answer = shell.hold('set_subtask');
+    await user.keyboard(' ');
+    await waitFor(() => expect(box).toBeDisabled());
+    box.blur();
+    answer.resolve();
+    await waitFor(() => expect(box).toBeEnabled());
+    await waitFor(() => expect(box).toHaveFocus());
+  });
+});
+
+describe('the navigation for a reader', () => {
+  it('keeps the focus on « Aujourd’hui » while its name follows the count', async () => {
+    const { user, shell } = await start(makeSnapshot({ tasks: [makeTask({ id: 'a', title: 'Une', dueAt: null })] }));
+    const today = screen.getByRole('button', { name: 'Aujourd’hui 1 tâches' });
+    today.focus();
+    shell.snapshot = makeSnapshot({ tasks: [makeTask({ id: 'a', title: 'Une' }), makeTask({ id: 'b', title: 'Deux' })] });
+    act(() => shell.emit('vantoli:changed'));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Aujourd’hui 2 tâches' })).toHaveFocus());
+    await user.keyboard('{Tab}');
+    expect(screen.getByRole('button', { name: 'À venir' })).toHaveFocus();
+  });
+});
+
 describe('adding and editing tasks', () => {
   it('adds a task: the editor closes and the list shows it in its confirmation', async () => {
     const { user, shell } = await start();
@@ -431,7 +471,7 @@ describe('core events', () => {
     const before = shell.callsOf('get_snapshot').length;
     shell.snapshot = makeSnapshot({ tasks: [makeTask({ title: 'Venue d’ailleurs' })] });
     act(() => shell.emit('vantoli:changed'));
-    await waitFor(() => expect(screen.getByLabelText('1 tâches')).toBeInTheDocument());
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Aujourd’hui 1 tâches' })).toBeInTheDocument());
     act(() => shell.emit('vantoli:reminder', notice('n', 'x', 1)));
     expect(shell.callsOf('get_snapshot').length).toBe(before + 2);
   });
