@@ -27,12 +27,17 @@ const endOfToday = () => {
 const addTask = (title, { due = null, steps = [] } = {}) =>
   program.call("create_task", { input: { title, note: "", dueAt: due, subtasks: steps } });
 
-// Moves the keyboard focus to a control the way Tab would, without counting the Tabs.
+// Moves the keyboard focus to a control the way Tab would, without counting the Tabs, once
+// the control is drawn.
 const focusControl = (script) =>
-  program.driver.executeScript(`const control = (${script})(); control.focus(); return control !== null;`);
-const navButton = (label) => `() => [...document.querySelectorAll("nav button")].find((b) => b.textContent.includes(${JSON.stringify(label)}))`;
+  waitFor(
+    () => program.driver.executeScript(`const control = (${script})(); if (!control) return false; control.focus(); return true;`),
+    { what: `the control ${script}` },
+  );
+const navButton = (label) =>
+  `() => [...document.querySelectorAll("nav button")].find((b) => b.textContent.includes(${JSON.stringify(label)})) ?? null`;
 const stepBox = (title) =>
-  `() => [...document.querySelectorAll("label")].find((l) => l.textContent.includes(${JSON.stringify(title)})).querySelector("input")`;
+  `() => [...document.querySelectorAll("label")].find((l) => l.textContent.includes(${JSON.stringify(title)}))?.querySelector("input") ?? null`;
 const focusedStep = () =>
   program.driver.executeScript(
     "const a = document.activeElement; return a && a.type === 'checkbox' ? a.closest('label').textContent.trim() : null;",
@@ -123,6 +128,30 @@ const ROWS = [
     },
     says: ["Sous-tâche enregistrée."],
     focus: "Vider la corbeille",
+  },
+  {
+    what: "Entrée on « Paramètres », then a setting ticked",
+    act: async () => {
+      await focusControl(navButton("Paramètres"));
+      await orca.settle({ quiet: 800 });
+      orca.mark();
+      await orca.press("Return");
+      await focusControl(stepBox("Police à lettres espacées"));
+      await orca.press("space");
+    },
+    says: ["Paramètres", /Modifications non enregistrées : .*\./],
+  },
+  {
+    what: "« Enregistrer les paramètres »",
+    act: async () => {
+      await focusControl(
+        `() => [...document.querySelectorAll("button")].find((b) => b.textContent === "Enregistrer les paramètres") ?? null`,
+      );
+      await orca.settle({ quiet: 800 });
+      orca.mark();
+      await orca.press("Return");
+    },
+    says: ["Paramètres enregistrés."],
   },
 ];
 

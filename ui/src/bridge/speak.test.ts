@@ -18,11 +18,12 @@ afterEach(() => {
 const said = () => shell!.callsOf(ANNOUNCE).map((args) => args.text);
 
 describe('speak', () => {
-  it('sends what is asked together as one text, the headings last and each heading once', () => {
+  it('sends what is asked together as one text, the headings last and each text once', () => {
     shell = installFakeShell();
     speak('Maintenant', { heading: true });
     speak('Bienvenue. Tu peux ajouter ta première tâche.');
     speak('Maintenant', { heading: true });
+    speak('Bienvenue. Tu peux ajouter ta première tâche.');
     expect(said()).toEqual([]);
     vi.advanceTimersByTime(GATHER_MS);
     expect(said()).toEqual(['Bienvenue. Tu peux ajouter ta première tâche. Maintenant']);

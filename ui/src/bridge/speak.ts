@@ -24,8 +24,9 @@ function flush(): void {
 export function speak(text: string, { heading = false }: { heading?: boolean } = {}): void {
   const words = text.trim();
   if (words === '' || !inShell()) return;
-  // The heading taken twice in one change (a dialog closing, then the view) is said once.
-  if (heading && pending.some((one) => one.heading && one.text === words)) return;
+  // A text asked twice in one change (a heading taken by a closing dialog and then by the view,
+  // a result in the window's region and in the view's own line) is said once.
+  if (pending.some((one) => one.text === words)) return;
   pending.push({ text: words, heading });
   timer ??= setTimeout(flush, GATHER_MS);
 }
