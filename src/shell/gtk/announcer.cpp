@@ -1,28 +1,6 @@
 #include "shell/gtk/announcer.hpp"
 
-#include <cstdlib>
-#include <string_view>
-
 namespace vantoli::shell::gtk {
-
-namespace {
-
-AtkRole announce_role() {
-  const char* asked = std::getenv("VANTOLI_ANNOUNCE_ROLE");
-  std::string_view role = asked != nullptr ? asked : "";
-  if (role == "notification") {
-    return ATK_ROLE_NOTIFICATION;
-  }
-  if (role == "alert") {
-    return ATK_ROLE_ALERT;
-  }
-  if (role == "status") {
-    return ATK_ROLE_STATUSBAR;
-  }
-  return ATK_ROLE_INFO_BAR;
-}
-
-} // namespace
 
 Announcer::~Announcer() {
   if (source_ != nullptr) {
@@ -36,11 +14,12 @@ void Announcer::say(GtkWidget* window, const std::string& text) {
     return;
   }
   if (source_ == nullptr) {
-    // A label never placed in a container: nothing is drawn, its accessible only speaks.
+    // A label never placed in a container: nothing is drawn, its accessible only speaks. Orca
+    // presents an info bar that appears, whatever has the focus; as a notification it would
+    // say "notification" first, and a name change alone it speaks only on the focused object.
     source_ = GTK_WIDGET(g_object_ref_sink(gtk_label_new(nullptr)));
     gtk_widget_show(source_);
-    AtkObject* accessible = gtk_widget_get_accessible(source_);
-    atk_object_set_role(accessible, announce_role());
+    atk_object_set_role(gtk_widget_get_accessible(source_), ATK_ROLE_INFO_BAR);
   }
   AtkObject* accessible = gtk_widget_get_accessible(source_);
   atk_object_set_parent(accessible, gtk_widget_get_accessible(window));

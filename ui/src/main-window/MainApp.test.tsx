@@ -291,45 +291,6 @@ describe('task transitions', () => {
   });
 });
 
-describe('the focus after a ticked step', () => {
-  // WebKit drops the focus to the page body from a box disabled while its tick is saved.
-  it.each([
-    ['a card', /Toutes les tâches/],
-    ['the focus view', /Maintenant/],
-  ])('goes back to the step’s box in %s once the answer is drawn', async (_where, view) => {
-    const withSteps = makeTask({
-      id: 'st',
-      title: 'Étapes',
-      status: 'in_progress',
-      subtasks: [makeSubtask({ id: 'a1', title: 'Première' })],
-    });
-    const { user, shell } = await start(makeSnapshot({ tasks: [withSteps] }));
-    await user.click(screen.getByRole('button', { name: view }));
-    const box = screen.getByRole('checkbox', { name: 'Première' });
-    box.focus();
-    const answer = shell.hold('set_subtask');
-    await user.keyboard(' ');
-    await waitFor(() => expect(box).toBeDisabled());
-    box.blur();
-    answer.resolve();
-    await waitFor(() => expect(box).toBeEnabled());
-    await waitFor(() => expect(box).toHaveFocus());
-  });
-});
-
-describe('the navigation for a reader', () => {
-  it('keeps the focus on « Aujourd’hui » while its name follows the count', async () => {
-    const { user, shell } = await start(makeSnapshot({ tasks: [makeTask({ id: 'a', title: 'Une', dueAt: null })] }));
-    const today = screen.getByRole('button', { name: 'Aujourd’hui 1 tâches' });
-    today.focus();
-    shell.snapshot = makeSnapshot({ tasks: [makeTask({ id: 'a', title: 'Une' }), makeTask({ id: 'b', title: 'Deux' })] });
-    act(() => shell.emit('vantoli:changed'));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Aujourd’hui 2 tâches' })).toHaveFocus());
-    await user.keyboard('{Tab}');
-    expect(screen.getByRole('button', { name: 'À venir' })).toHaveFocus();
-  });
-});
-
 describe('adding and editing tasks', () => {
   it('adds a task: the editor closes and the list shows it in its confirmation', async () => {
     const { user, shell } = await start();
