@@ -9,7 +9,9 @@ import { join } from "node:path";
 import { scenarioEnv } from "../lib/folders.mjs";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { orcaMissing, startOrca } from "../lib/orca.mjs";
+import { run } from "../lib/processes.mjs";
 import { waitFor } from "../lib/wait.mjs";
+import { programWindow } from "../lib/windows.mjs";
 
 const binary = programBinary();
 const missing = orcaMissing();
@@ -162,6 +164,11 @@ before(async () => {
   await orca.settle();
   orca.mark();
   program = await startProgram({ binary, env });
+  // Keys go to the window with the X focus, which earlier runs on this display may have left
+  // elsewhere (no window manager gives it).
+  const window = await programWindow("Vantoli");
+  await run("xdotool", ["mousemove", "--window", window, "20", "20"]);
+  await run("xdotool", ["windowfocus", "--sync", window]);
   await orca.waitToHear(/^Masquer les titres dans les notifications système check box/, { timeout: 30000 });
   await orca.settle();
 });
