@@ -23,8 +23,8 @@ void Announcer::say(GtkWidget* window, const std::string& text) {
   }
   AtkObject* accessible = gtk_widget_get_accessible(source_);
   atk_object_set_parent(accessible, gtk_widget_get_accessible(window));
-  // Hidden, named, shown: the same text twice appears twice.
-  atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, FALSE);
+  // Named, then shown each time, so the same text twice appears twice. Never hidden in
+  // between: Orca 48 drops an event of the type it had from the application under 0.1 s before.
   atk_object_set_name(accessible, text.c_str());
   atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, TRUE);
 }
