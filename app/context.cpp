@@ -68,7 +68,9 @@ shell::AppContext build_app_context(const shell::EmbeddedAssets& assets) {
   const std::vector<std::string> windows{"main", "reminder"};
   context.capability = shell::Capability{
       .identifier = "main",
-      .permissions = {{"plugin:event|listen", windows}, {"plugin:event|unlisten", windows}},
+      .permissions = {{"plugin:event|listen", windows},
+                      {"plugin:event|unlisten", windows},
+                      {"plugin:screen-reader|announce", windows}},
   };
   context.icon_pngs = app_icon_pngs();
   context.assets = assets;

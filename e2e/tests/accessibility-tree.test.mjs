@@ -54,7 +54,7 @@ const transition = async (task, action) => {
 
 async function showView(label) {
   const nav = await page.within("navigation", { name: "Navigation principale" });
-  await nav.click("button", { name: new RegExp(`^${label}( \\d+ tâches)?$`) });
+  await nav.click("button", { name: new RegExp(`^${label}( \\d+ tâches)?(, vue affichée)?$`) });
   await page.find("heading", { name: label });
 }
 

@@ -22,7 +22,7 @@ const add = (title) => program.call("create_task", { input: { title, note: "", d
 
 async function showView(label) {
   const nav = await page.within("navigation", { name: "Navigation principale" });
-  await nav.click("button", { name: new RegExp(`^${label}( \\d+ tâches)?$`) });
+  await nav.click("button", { name: new RegExp(`^${label}( \\d+ tâches)?(, vue affichée)?$`) });
   await page.find("heading", { name: label });
 }
 

@@ -56,12 +56,13 @@ TEST(AppContext, DevelopmentPolicyAddsInlineScriptsAndTheServer) {
             "object-src 'none'; base-uri 'self'; frame-src 'none'");
 }
 
-TEST(AppContext, PermissionsCoverBothWindowsForTheEventCommandsOnly) {
+TEST(AppContext, PermissionsCoverBothWindowsForTheEventAndAnnounceCommandsOnly) {
   auto context = build_app_context({});
   EXPECT_EQ(context.capability.identifier, "main");
   for (const char* window : {"main", "reminder"}) {
     EXPECT_TRUE(shell::permitted(context.capability, "plugin:event|listen", window));
     EXPECT_TRUE(shell::permitted(context.capability, "plugin:event|unlisten", window));
+    EXPECT_TRUE(shell::permitted(context.capability, "plugin:screen-reader|announce", window));
     for (const char* other :
          {"plugin:window|hide", "plugin:tray|set_icon", "plugin:notification|notify",
           "plugin:autostart|enable", "plugin:global-shortcut|register", "plugin:path|resolve"}) {

@@ -12,6 +12,8 @@ namespace vantoli::shell {
 
 inline constexpr std::string_view kListenCommand = "plugin:event|listen";
 inline constexpr std::string_view kUnlistenCommand = "plugin:event|unlisten";
+// Has the screen reader say a text through the window's own accessible objects.
+inline constexpr std::string_view kAnnounceCommand = "plugin:screen-reader|announce";
 
 bool is_shell_command(std::string_view name);
 

@@ -313,6 +313,19 @@ parse_unlisten_args(const std::variant<json, Bytes>& arguments) {
   return UnlistenArgs{std::move(*event), *id};
 }
 
+std::expected<std::string, std::string>
+parse_announce_args(const std::variant<json, Bytes>& arguments) {
+  const json* args = object_of(arguments);
+  if (args == nullptr) {
+    return std::unexpected("announce expects an object with text");
+  }
+  auto text = args->find("text");
+  if (text == args->end() || !text->is_string() || text->get_ref<const std::string&>().empty()) {
+    return std::unexpected("announce expects a text");
+  }
+  return text->get<std::string>();
+}
+
 std::uint64_t ListenerRegistry::add(const std::string& event, std::uint64_t handler,
                                     std::string token) {
   std::uint64_t id = next_id_++;

@@ -61,6 +61,9 @@ std::expected<ListenArgs, std::string>
 parse_listen_args(const std::variant<nlohmann::json, Bytes>& arguments);
 std::expected<UnlistenArgs, std::string>
 parse_unlisten_args(const std::variant<nlohmann::json, Bytes>& arguments);
+// The text a page asks the screen reader to say: { text: "…" }, not empty.
+std::expected<std::string, std::string>
+parse_announce_args(const std::variant<nlohmann::json, Bytes>& arguments);
 
 // The listeners of one web view.
 class ListenerRegistry {

@@ -123,6 +123,16 @@ void handle_shell_command(const Capability& capability, WebWindow& window, Bridg
     responder->resolve("null");
     return;
   }
+  if (command == kAnnounceCommand) {
+    auto text = parse_announce_args(request.arguments);
+    if (!text) {
+      responder->reject(json_string(text.error()));
+      return;
+    }
+    window.announce(*text);
+    responder->resolve("null");
+    return;
+  }
   responder->reject(json_string(not_allowed_message(command)));
 }
 

@@ -42,6 +42,15 @@ std::optional<Size> size_of(const std::optional<GdkRectangle>& area) {
   return Size{area->width, area->height};
 }
 
+constexpr std::string_view kRefocusBody =
+    "const active = document.activeElement;"
+    "if (active instanceof HTMLElement && active !== document.body) {"
+    "  active.blur(); active.focus({ preventScroll: true });"
+    "}";
+
+// Orca 43 took up to about 0.7 s to handle a window's activation behind the page's events.
+constexpr guint kRefocusAgainMs = 1000;
+
 void called(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   JSCValue* value =
@@ -204,6 +213,17 @@ void WebWindow::attach(GtkApplication* app, const WindowConfig& config, WebKitWe
                      return FALSE;
                    }),
                    this);
+  // The view's container claims the focus for a screen reader whenever the view regains it
+  // (the window raised, a shortcut's key grab released), after the page's control took it, and
+  // the reader handles the window's activation late: it would stand on the window or the
+  // container. The page's control takes the focus again, at once and once the reader is
+  // through with the activation.
+  g_signal_connect_after(view, "focus-in-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                           static_cast<WebWindow*>(data)->refocus_page();
+                           return FALSE;
+                         }),
+                         this);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* w = static_cast<WebWindow*>(data);
                      w->host_.forget(*w);
@@ -271,6 +291,33 @@ void WebWindow::present(bool focused) {
   } else {
     gtk_widget_show(window_);
   }
+}
+
+void WebWindow::refocus_page() {
+  refocus_now();
+  if (refocus_timer_ != 0) {
+    g_source_remove(refocus_timer_);
+  }
+  struct Later {
+    std::weak_ptr<WebWindow> window;
+  };
+  refocus_timer_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kRefocusAgainMs,
+      +[](gpointer data) -> gboolean {
+        auto window = static_cast<Later*>(data)->window.lock();
+        if (window) {
+          window->refocus_timer_ = 0;
+          window->refocus_now();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Later{weak_from_this()}, +[](gpointer data) { delete static_cast<Later*>(data); });
+}
+
+void WebWindow::refocus_now() {
+  GVariantBuilder none;
+  g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
+  call_page(kRefocusBody, g_variant_builder_end(&none));
 }
 
 void WebWindow::call_page(std::string_view body, GVariant* arguments) {

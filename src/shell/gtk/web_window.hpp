@@ -18,6 +18,7 @@
 #include "shell/core/bridge_protocol.hpp"
 #include "shell/core/main_thread.hpp"
 #include "shell/core/window_size.hpp"
+#include "shell/gtk/announcer.hpp"
 
 namespace vantoli::shell::gtk {
 
@@ -72,6 +73,12 @@ public:
   bool dispatch(WindowEvent::Kind kind);
   void present(bool focused);
 
+  // Has the screen reader say the text for this window.
+  void announce(const std::string& text) { announcer_.say(window_, text); }
+
+  // The page's focused control takes the focus again, now and a little later (main thread).
+  void refocus_page();
+
   // Takes the (floating) arguments: the web view only borrows them for the call.
   void call_page(std::string_view body, GVariant* arguments);
 
@@ -80,6 +87,7 @@ private:
   // Once mapped, the window manager's frame is known: a window it pushes past the work area
   // is made to fit.
   void fit_frame();
+  void refocus_now();
 
   WindowHost& host_;
   std::string label_;
@@ -94,6 +102,8 @@ private:
   Size asked_;
   Size minimum_;
   bool frame_fitted_ = false;
+  Announcer announcer_;
+  guint refocus_timer_ = 0;
 };
 
 } // namespace vantoli::shell::gtk

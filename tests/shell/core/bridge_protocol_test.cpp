@@ -66,7 +66,9 @@ TEST(BridgeRequest, MalformedMessagesAreRefusedAndAnsweredWhenTheCallerIsKnown) 
       {"{\"token\":\"\xFF\",\"id\":42,", nullptr, 0},
       {"{\"token\":\"a\xC3\",\"id\":42,", nullptr, 0},
       {"{\"token\":\"\xED\xA0\x80\",\"id\":42,", nullptr, 0},
-      {"{\"token\":\"a\x01" "b\",\"id\":42,", nullptr, 0},
+      {"{\"token\":\"a\x01"
+       "b\",\"id\":42,",
+       nullptr, 0},
       {"{\"token\":\"a\tb\",\"id\":42,", nullptr, 0},
       {"{\"token\":\"a\x7F\",\"id\":42,", nullptr, 0},
       {R"({"token":"","id":42,)", nullptr, 0},
@@ -164,6 +166,17 @@ TEST(UnlistenArgs, EventNameAndEventIdAreRequired) {
   EXPECT_FALSE(parse_unlisten_args(json{{"event", "vantoli:reminder"}}).has_value());
   EXPECT_FALSE(parse_unlisten_args(json{{"eventId", 12}}).has_value());
   EXPECT_FALSE(parse_unlisten_args(json{{"event", "x"}, {"eventId", "12"}}).has_value());
+}
+
+TEST(AnnounceArgs, OnlyATextThatSaysSomething) {
+  auto ok = parse_announce_args(json{{"text", "Tâche ajoutée."}});
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(*ok, "Tâche ajoutée.");
+  for (const json& refused :
+       {json{{"text", ""}}, json{{"text", 3}}, json::object(), json::array()}) {
+    EXPECT_FALSE(parse_announce_args(refused).has_value()) << refused.dump();
+  }
+  EXPECT_FALSE(parse_announce_args(Bytes{1, 2}).has_value());
 }
 
 TEST(ListenerRegistry, IdsAreNeverReusedAndRemovalIsPerEvent) {

@@ -1,4 +1,5 @@
 import { useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { focusHeading } from '../page/readerFocus';
 
 export interface ModalDialogProps {
   title: string;
@@ -98,7 +99,10 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
         dialog.removeAttribute('open');
       }
       if (focusable(previous) && previous !== document.body) previous.focus();
-      else document.querySelector<HTMLElement>('#main-content h1')?.focus();
+      else {
+        const heading = document.querySelector<HTMLElement>('#main-content h1');
+        if (heading) focusHeading(heading);
+      }
     };
   }, []);
 

@@ -83,6 +83,17 @@ describe('TaskEditor for a new task', () => {
     expect(onSave).not.toHaveBeenCalled();
   });
 
+  it('says the title is required, and invalid only once a save was refused for it', async () => {
+    const { user } = setup();
+    expect(titleField()).toHaveAttribute('aria-required', 'true');
+    expect(titleField()).not.toHaveAttribute('aria-invalid');
+    expect(titleField()).not.toBeInvalid();
+    await user.click(screen.getByRole('button', { name: 'Ajouter la tâche' }));
+    expect(titleField()).toHaveAttribute('aria-invalid', 'true');
+    await user.type(titleField(), 'Appeler Léa');
+    expect(titleField()).not.toHaveAttribute('aria-invalid');
+  });
+
   it('refuses a half-typed date, which has no value, and sends nothing', async () => {
     const { onSave, user } = setup();
     await user.type(titleField(), 'Rendre le dossier');

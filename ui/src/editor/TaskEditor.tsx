@@ -67,6 +67,7 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
   const [time, setTime] = useState(timeInputValue(task?.dueAt));
   const [steps, setSteps] = useState(task ? task.subtasks.map((step) => step.title).join('\n') : '');
   const [message, setMessage] = useState('');
+  const [titleRefused, setTitleRefused] = useState(false);
   const [detailsOpen, setDetailsOpen] = useState(editing);
   const dateRef = useRef<HTMLInputElement>(null);
   const timeRef = useRef<HTMLInputElement>(null);
@@ -76,6 +77,7 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
     const dueAt = dueFromFields(date, time);
     const trimmedTitle = title.trim();
     if (trimmedTitle === '') {
+      setTitleRefused(true);
       setMessage('Ajoute un titre pour enregistrer la tâche.');
       return;
     }
@@ -112,7 +114,10 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
       <input
         id={ids.title}
         type="text"
-        required
+        // Not `required`: WebKit reads an empty required field as invalid from the start, and a
+        // reader says so before anything was typed. Invalid only once a save was refused for it.
+        aria-required="true"
+        aria-invalid={titleRefused && title.trim() === '' ? true : undefined}
         maxLength={240}
         placeholder="Par exemple : préparer le rendez-vous"
         value={title}

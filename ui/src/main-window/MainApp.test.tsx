@@ -68,8 +68,9 @@ describe('MainApp layout and navigation', () => {
       '◴Bilan du jour',
       '⚙Paramètres',
     ]);
-    expect(screen.getByLabelText('1 tâches')).toHaveTextContent('1');
-    expect(within(nav).getByRole('button', { name: /Maintenant/ })).toHaveAttribute('aria-current', 'page');
+    // The count and the selected view are in the buttons' own names, what a reader hears.
+    expect(within(nav).getByRole('button', { name: 'Aujourd’hui 1 tâches' })).toHaveTextContent('1');
+    expect(within(nav).getByRole('button', { name: 'Maintenant, vue affichée' })).toHaveAttribute('aria-current', 'page');
     expect(document.querySelector('.topbar-date')?.textContent).toBe('Semaine 51 Lundi 14 décembre 2026');
     expect(heading()).toHaveTextContent('Maintenant');
     expect(screen.getByText('Un seul point d’attention.')).toBeInTheDocument();
@@ -79,7 +80,7 @@ describe('MainApp layout and navigation', () => {
 
   it('counts zero tasks for today as “0 tâches”', async () => {
     await start();
-    expect(screen.getByLabelText('0 tâches')).toHaveTextContent('0');
+    expect(screen.getByRole('button', { name: 'Aujourd’hui 0 tâches' })).toHaveTextContent('0');
   });
 
   it('moves to a view, marks it current and focuses its heading', async () => {
@@ -87,7 +88,7 @@ describe('MainApp layout and navigation', () => {
     await user.click(screen.getByRole('button', { name: /À venir/ }));
     expect(heading()).toHaveTextContent('À venir');
     expect(heading()).toHaveFocus();
-    expect(screen.getByRole('button', { name: /À venir/ })).toHaveAttribute('aria-current', 'page');
+    expect(screen.getByRole('button', { name: 'À venir, vue affichée' })).toHaveAttribute('aria-current', 'page');
     expect(screen.getByRole('region', { name: 'À venir' })).toHaveTextContent('Aucune tâche à venir.');
     expect(screen.getByRole('button', { name: /Nouvelle tâche/ })).toHaveClass('primary', 'add-button');
   });
@@ -431,7 +432,7 @@ describe('core events', () => {
     const before = shell.callsOf('get_snapshot').length;
     shell.snapshot = makeSnapshot({ tasks: [makeTask({ title: 'Venue d’ailleurs' })] });
     act(() => shell.emit('vantoli:changed'));
-    await waitFor(() => expect(screen.getByLabelText('1 tâches')).toBeInTheDocument());
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Aujourd’hui 1 tâches' })).toBeInTheDocument());
     act(() => shell.emit('vantoli:reminder', notice('n', 'x', 1)));
     expect(shell.callsOf('get_snapshot').length).toBe(before + 2);
   });

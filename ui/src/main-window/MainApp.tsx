@@ -4,11 +4,13 @@ import { useMainState } from './useMainState';
 import { useReminderBanners } from '../banners/ReminderBanners';
 import { BackendApi } from '../bridge/api';
 import { ModalDialog } from '../components/ModalDialog';
+import { useSpoken } from '../components/StatusLine';
 import { hourLabel, inQuietHours } from '../components/format';
 import type { Snapshot, Task } from '../core/types';
 import { TaskEditor } from '../editor/TaskEditor';
 import { FocusView } from '../focus/FocusView';
 import { focusInView } from '../page/page';
+import { focusHeading as giveHeadingFocus } from '../page/readerFocus';
 import { TaskCard } from '../tasks/TaskCard';
 import { TaskListSection } from '../tasks/TaskListSection';
 import { endOfLocalDay, tasksForView, type ListView } from '../tasks/tasksForView';
@@ -23,6 +25,7 @@ import { QUIT_FROM_SETTINGS_TEXT, quitConfirmation } from './quitConfirmation';
 import { TopBar } from './TopBar';
 import { useMainEvents } from './useMainEvents';
 import { usePreferenceActions } from './usePreferenceActions';
+import { useStepFocusReturn } from './useStepFocusReturn';
 import { useTaskActions } from './useTaskActions';
 
 const NBSP = '\u00a0';
@@ -31,6 +34,8 @@ const isListView = (id: ViewId): id is ListView => id === 'all' || id === 'today
 
 export function MainApp() {
   const data = useMainState(BackendApi, true);
+  // Also heard while a dialog leaves the region below outside the tree.
+  useSpoken(data.announcement, data.announcementCount);
   const {
     snapshot,
     busy,
@@ -64,7 +69,8 @@ export function MainApp() {
   const focusHeading = useCallback(() => setHeadingRequest((count) => count + 1), []);
 
   useEffect(() => {
-    if (headingRequest > 0) headingRef.current?.focus();
+    const heading = headingRef.current;
+    if (headingRequest > 0 && heading) giveHeadingFocus(heading);
   }, [headingRequest]);
 
   // From one list to another, the list shown leaves first and the page is laid out without it
@@ -136,9 +142,21 @@ export function MainApp() {
     requestDelete,
     saveTask,
     editTask,
-    checkCardStep,
-    checkFocusStep,
+    checkCardStep: saveCardStep,
+    checkFocusStep: saveFocusStep,
   } = useTaskActions({ snapshotRef, runAction, dialogRef, setDialog, showView, focusHeading });
+  const returnToStep = useStepFocusReturn(busy);
+  const checkCardStep = useCallback(
+    (id: string, isDone: boolean) => {
+      returnToStep();
+      saveCardStep(id, isDone);
+    },
+    [returnToStep, saveCardStep],
+  );
+  const checkFocusStep = (id: string, isDone: boolean) => {
+    returnToStep();
+    saveFocusStep(id, isDone);
+  };
   // Once an edit's dialog has closed, the focus goes to that task's "Modifier" wherever its card
   // now stands; the dialog itself falls back to the page heading when the card left the view.
   useEffect(() => {

@@ -1,4 +1,4 @@
-import type { FocusEvent } from 'react';
+import { useCallback, useRef, type FocusEvent } from 'react';
 
 export type ViewId = 'now' | 'all' | 'today' | 'upcoming' | 'done' | 'review' | 'settings';
 
@@ -61,15 +61,44 @@ interface NavigationProps {
   onShow: (id: ViewId) => void;
 }
 
+// What a reader says of the selected view: none speaks aria-current in WebKitGTK, and Orca 43
+// reads no description of a button, so it is said in the button's name.
+export const CURRENT_VIEW_TEXT = 'vue affichée';
+
+// The count in the button's own name: a name given inside it changes nothing a reader hears,
+// while a change of the button's name reaches it.
+function itemName(row: ViewRow, selected: boolean, todayCount: number | null): string | undefined {
+  const counted = row.id === 'today' && todayCount !== null;
+  if (!counted && !selected) return undefined;
+  const name = counted ? `${row.label} ${todayCount} tâches` : row.label;
+  return selected ? `${name}, ${CURRENT_VIEW_TEXT}` : name;
+}
+
 export function Navigation({ view, todayCount, onShow }: NavigationProps) {
+  // WebKitGTK tells a reader of no change of a button's name: the item is drawn anew when its
+  // name changes, and keeps the focus it had, so that a reader hears the new name.
+  const keepFocus = useRef<string | null>(null);
+  const renamed = useCallback((node: HTMLButtonElement | null) => {
+    if (!node) return;
+    if (keepFocus.current === node.dataset.view) {
+      keepFocus.current = null;
+      node.focus();
+    }
+    return () => {
+      if (document.activeElement === node) keepFocus.current = node.dataset.view ?? null;
+    };
+  }, []);
   return (
     <nav aria-label="Navigation principale" onFocus={keepNavItemClear}>
       {views.map((row) => (
         <button
-          key={row.id}
+          key={itemName(row, row.id === view, todayCount) ?? row.id}
+          ref={renamed}
+          data-view={row.id}
           type="button"
           className={row.id === view ? 'nav-item selected' : 'nav-item'}
           aria-current={row.id === view ? 'page' : undefined}
+          aria-label={itemName(row, row.id === view, todayCount)}
           onClick={() => onShow(row.id)}
         >
           <span className="nav-symbol" aria-hidden="true">
@@ -79,7 +108,7 @@ export function Navigation({ view, todayCount, onShow }: NavigationProps) {
           {row.id === 'today' && todayCount !== null && (
             <>
               {' '}
-              <span className="nav-count" aria-label={`${todayCount} tâches`}>
+              <span className="nav-count" aria-hidden="true">
                 {todayCount}
               </span>
             </>
