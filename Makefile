@@ -28,8 +28,8 @@ run: build
 package: build
 	cmake --build $(BUILD) --target package
 
-# Each src/ folder includes only the folders src/includes.txt allows it.
-test-includes:
+# Each src/ folder includes only the folders src/includes.txt allows it (a python3 script).
+test-includes: deps
 	scripts/check-includes --self-test
 	scripts/check-includes
 
