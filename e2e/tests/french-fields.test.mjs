@@ -17,16 +17,11 @@ const binary = programBinary();
 const TITLE_FIELD = "Que veux-tu faire ? (obligatoire)";
 const NNBSP = "\u202f";
 
-// Keys typed into a date or time field, field by field (the arrow moves to the next one). Each
-// group goes as an action chain of its own: with WebKitGTK 2.54 a whole date sent as one chain,
-// keys a few milliseconds apart, once left the field empty; a plain date field takes such a chain
-// as ours does, so it is the engine's timing, not the form's.
+// Keys typed into a date or time field, field by field (the arrow moves to the next one).
 async function typeInto(driver, field, parts) {
   await driver.executeScript("arguments[0].focus();", field);
-  for (const [i, part] of parts.entries()) {
-    const keys = i === 0 ? [part] : [Key.ARROW_RIGHT, part];
-    await driver.actions().sendKeys(...keys).perform();
-  }
+  const keys = parts.flatMap((part, i) => (i === 0 ? [part] : [Key.ARROW_RIGHT, part]));
+  await driver.actions().sendKeys(...keys).perform();
 }
 
 const fieldState = (driver, field) =>
