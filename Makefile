@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: run test deps ui build package test-includes test-lint test-cpp test-ui test-install test-e2e \
-        test-sanitize bench dev format clean
+        test-debian13 test-sanitize bench dev format clean
 
 deps:
 	@scripts/install-deps
@@ -28,8 +28,8 @@ run: build
 package: build
 	cmake --build $(BUILD) --target package
 
-# Each src/ folder includes only the folders src/includes.txt allows it.
-test-includes:
+# Each src/ folder includes only the folders src/includes.txt allows it (a python3 script).
+test-includes: deps
 	scripts/check-includes --self-test
 	scripts/check-includes
 
@@ -49,6 +49,12 @@ test-install: package
 test-e2e: build
 	@if [ -x e2e/run ]; then e2e/run $(BUILD); fi
 
+# The same steps on Debian 13 (trixie) in a debootstrap root under build/debian13: the build, the
+# C++ and interface tests, the package check, the package installed in a clean root and started,
+# and the main e2e files. VANTOLI_SKIP_DEBIAN13=1 skips it.
+test-debian13:
+	scripts/test-debian13
+
 # The records' tests (the JSON writer and readers, at the edges of every value) under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the standard library's own checks (a
 # writer that asks for too little room fails there), optimised as the program is. A build of
@@ -61,7 +67,7 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target records_tests
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 $(SANITIZE_BUILD)/tests/records/records_tests --gtest_brief=1
 
-test: test-includes test-lint test-cpp test-sanitize test-ui test-install test-e2e
+test: test-includes test-lint test-cpp test-sanitize test-ui test-install test-e2e test-debian13
 
 bench: ui
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOLI_BENCH=ON $(CMAKE_FLAGS)

@@ -19,6 +19,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 ROLES = {"push button", "label", "menu item", "alert", "menu", "check menu item"}
+# at-spi2-core 2.56 (Debian 13) names these roles as ARIA does; the tests keep the older names.
+RENAMED = {"button": "push button"}
 DOCUMENTS = {"document web", "document frame"}
 STATES = {
     Atspi.StateType.MODAL: "modal",
@@ -41,11 +43,16 @@ def applications(wanted):
             yield app
 
 
+def role_of(node):
+    role = node.get_role_name()
+    return RENAMED.get(role, role)
+
+
 def walk(node, out, depth=0):
     if depth > 40:
         return
     try:
-        role = node.get_role_name()
+        role = role_of(node)
         if role in ROLES:
             box = node.get_extents(Atspi.CoordType.SCREEN)
             states = node.get_state_set()
@@ -77,7 +84,7 @@ def text_of(node):
 def describe(node):
     """Role, name, text and states of one object, without its children."""
     states = node.get_state_set()
-    out = {"role": node.get_role_name(), "name": node.get_name() or ""}
+    out = {"role": role_of(node), "name": node.get_name() or ""}
     text = text_of(node)
     if text:
         # Embedded children stand in the text as U+FFFC; they are described on their own.
@@ -102,7 +109,7 @@ def subtree(node, depth=0):
 def documents(node, found, depth=0):
     if depth > 40:
         return
-    if node.get_role_name() in DOCUMENTS:
+    if role_of(node) in DOCUMENTS:
         found.append(node)
         return
     for i in range(node.get_child_count()):

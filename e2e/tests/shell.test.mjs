@@ -147,7 +147,15 @@ test("the reminder window opens at 520 x 520 and events reach both windows", asy
   assert.deepEqual([box.width, box.height], [520, 520]);
   assert.deepEqual((await sizeHints(reminder)).min, { width: 360, height: 360 });
 
-  await program.useView("main");
+  // The ping goes out once both pages listen to it: the reminder page may still be loading.
+  for (const view of ["reminder", "main"]) {
+    await program.useView(view);
+    await program.waitForBridge();
+    const listening = await program.driver.executeAsyncScript(
+      "const done = arguments[0]; window.__ready.then(done, () => done(false));",
+    );
+    assert.equal(listening, true, `the ${view} page listens`);
+  }
   await program.call("emit", { event: "host:ping", payload: { to: "tous" } });
   for (const view of ["main", "reminder"]) {
     await program.useView(view);

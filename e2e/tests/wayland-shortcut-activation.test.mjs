@@ -58,11 +58,14 @@ test("the window is asked forward with the token a later launch, the tray or a n
   // The program's Wayland requests, to see which token it activates its window with (sway
   // refuses tokens made without a pointer press, so the raise itself is not what is checked).
   let program = await open(desktop, { env: { WAYLAND_DEBUG: "1" } });
-  const activatedWith = (token) =>
-    waitFor(() => program.log.join("").includes(`.activate("${token}", wl_surface@`), {
+  // libwayland writes object ids as wl_surface@N up to 1.22 and wl_surface#N from 1.23.
+  const activatedWith = (token) => {
+    const requests = ["@", "#"].map((mark) => `.activate("${token}", wl_surface${mark}`);
+    return waitFor(() => requests.some((request) => program.log.join("").includes(request)), {
       timeout: 10000,
       what: `an activation with ${token}`,
     });
+  };
   const name = await itemName(desktop);
 
   // A launcher that sets only the variable the protocol defines.

@@ -40,7 +40,7 @@ make_web_context(const std::filesystem::path& data_dir, const std::filesystem::p
 
   if (tracing()) {
     g_signal_connect(
-        context, "initialize-web-process-extensions",
+        context, "initialize-web-extensions",
         G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_mark("web-process-spawn"); }), nullptr);
   }
 
