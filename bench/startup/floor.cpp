@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   webkit_security_manager_register_uri_scheme_as_secure(security, "vantoli");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vantoli");
   if (trace_file() != nullptr) {
-    g_signal_connect(context, "initialize-web-process-extensions",
+    g_signal_connect(context, "initialize-web-extensions",
                      G_CALLBACK(+[](WebKitWebContext*, gpointer) { mark("web-process-spawn"); }),
                      nullptr);
   }
