@@ -1,5 +1,8 @@
 // The page benchmark's database:
-//   vantoli-page-fixture fill FILE COUNT NOW_MS   writes a database of COUNT tasks of 5 steps
+//   vantoli-page-fixture fill FILE COUNT NOW_MS [uniform|varied]
+// writes a database of COUNT tasks. `uniform` (the default): every card alike, 5 steps, a short
+// note on one task in three. `varied`: cards of every height, as a real list has them: titles
+// short or long enough to wrap, no note, a short one or one of several lines, 1 to 5 steps.
 //
 // The mix a long-time user has: 70% done, the rest to do or paused, one in progress, a few
 // due today and a few upcoming. Rows are written in one transaction with bound values, since
@@ -20,6 +23,39 @@ namespace vantoli {
 namespace {
 
 constexpr int kSteps = 5;
+
+enum class Shape { uniform, varied };
+
+// Deterministic spreads by the task's place, chosen so that neighbours differ.
+std::string title_of(Shape shape, int i) {
+  std::string title = "Préparer le dossier n° " + std::to_string(i + 1);
+  if (shape == Shape::varied && i % 4 == 1) {
+    title += " avec les pièces justificatives du trimestre, les relevés de la banque et la "
+             "lettre d’accompagnement pour le service comptable";
+  } else if (shape == Shape::varied && i % 7 == 3) {
+    title += " et le classer";
+  }
+  return title;
+}
+
+std::string note_of(Shape shape, int i) {
+  if (shape == Shape::uniform) {
+    return i % 3 == 0 ? "Reprendre à la deuxième partie du document." : "";
+  }
+  switch (i % 5) {
+  case 0:
+    return "Reprendre à la deuxième partie du document.";
+  case 2:
+    return "Arrêtée au tableau des dépenses, page 12.\nVérifier les montants de mars avant "
+           "d’envoyer.\nDemander à Claire le relevé manquant.";
+  default:
+    return "";
+  }
+}
+
+int steps_of(Shape shape, int i) {
+  return shape == Shape::uniform ? kSteps : 1 + (i * 3) % 5;
+}
 constexpr Millis kMinute = 60'000;
 constexpr Millis kDay = 24 * 60 * kMinute;
 
@@ -53,7 +89,7 @@ void bind_optional(sql::Statement& stmt, int index, std::optional<Millis> value)
   must(stmt.bind_optional_int64(index, value), "bind");
 }
 
-void fill(const std::filesystem::path& file, int count, Millis now) {
+void fill(const std::filesystem::path& file, int count, Millis now, Shape shape) {
   Store store = must(open_store(file), "opening the database");
   Preferences preferences;
   preferences.onboarding_done = true;
@@ -90,9 +126,8 @@ void fill(const std::filesystem::path& file, int count, Millis now) {
     const bool done = status == "done";
     const std::string id = new_id();
     must(task.bind_text(1, id), "bind");
-    must(task.bind_text(2, "Préparer le dossier n° " + std::to_string(i + 1)), "bind");
-    must(task.bind_text(3, i % 3 == 0 ? "Reprendre à la deuxième partie du document." : ""),
-         "bind");
+    must(task.bind_text(2, title_of(shape, i)), "bind");
+    must(task.bind_text(3, note_of(shape, i)), "bind");
     must(task.bind_text(4, status), "bind");
     bind_optional(task, 5, due);
     bind_optional(task, 6,
@@ -105,7 +140,7 @@ void fill(const std::filesystem::path& file, int count, Millis now) {
     must(task.bind_int64(10, created + 5 * kMinute), "bind");
     must(task.run(), "inserting a task");
     must(task.reset(), "reset");
-    for (int p = 0; p < kSteps; ++p) {
+    for (int p = 0; p < steps_of(shape, i); ++p) {
       const bool step_done = done || p < 2;
       must(step.bind_text(1, new_id()), "bind");
       must(step.bind_text(2, id), "bind");
@@ -126,10 +161,12 @@ void fill(const std::filesystem::path& file, int count, Millis now) {
 int main(int argc, char** argv) {
   using namespace vantoli;
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "fill" && argc == 5) {
-    fill(argv[2], std::atoi(argv[3]), std::atoll(argv[4]));
+  const std::string shape = argc > 5 ? argv[5] : "uniform";
+  if (mode == "fill" && (argc == 5 || argc == 6) && (shape == "uniform" || shape == "varied")) {
+    fill(argv[2], std::atoi(argv[3]), std::atoll(argv[4]),
+         shape == "varied" ? Shape::varied : Shape::uniform);
     return 0;
   }
-  std::fprintf(stderr, "usage: vantoli-page-fixture fill FILE COUNT NOW_MS\n");
+  std::fprintf(stderr, "usage: vantoli-page-fixture fill FILE COUNT NOW_MS [uniform|varied]\n");
   return 2;
 }

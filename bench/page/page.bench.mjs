@@ -1,6 +1,8 @@
 // The interface at scale, on the real program: how long the page takes to show a change, to
 // show a long list, how much memory its web process holds and what it costs when idle, on
-// databases of 1,000 and 10,000 tasks, against the page's own floor at that size: every change
+// databases of 1,000 and 10,000 tasks, of cards all alike (`uniform`) and of cards of every
+// height (`varied`: titles that wrap, notes of several lines, 1 to 5 steps), against the page's
+// own floor at that size: every change
 // travels as the whole snapshot, so a change cannot be shown faster than one `get_snapshot`
 // round trip seen from the page.
 //
@@ -22,7 +24,9 @@ import { sleep, waitFor } from "../../e2e/lib/wait.mjs";
 const binary = programBinary();
 const fixture = process.env.VANTOLI_PAGE_FIXTURE;
 const out = process.env.VANTOLI_PAGE_OUT;
-const sizes = (process.env.VANTOLI_PAGE_SIZES ?? "1000 10000").split(/\s+/).filter(Boolean).map(Number);
+const words = (text) => text.split(/\s+/).filter(Boolean);
+const sizes = words(process.env.VANTOLI_PAGE_SIZES ?? "1000 10000").map(Number);
+const shapes = words(process.env.VANTOLI_PAGE_SHAPES ?? "uniform varied");
 const rounds = Number(process.env.VANTOLI_PAGE_ROUNDS ?? 10);
 const idleSeconds = Number(process.env.VANTOLI_PAGE_IDLE_SECONDS ?? 60);
 
@@ -67,8 +71,9 @@ window.__bench = {
     return Array.from(document.querySelectorAll('nav .nav-item'))
       .find((b) => b.textContent.includes(label));
   },
+  // A control as the user sees it: a card far from the screen draws its buttons as such too.
   button(scope, text) {
-    return Array.from(scope.querySelectorAll('button')).find((b) => b.textContent.trim() === text);
+    return Array.from(scope.querySelectorAll('button, [role="button"]')).find((b) => b.textContent.trim() === text);
   },
   cardTitle(card) { return card.querySelector('h2').textContent.trim(); },
 };`;
@@ -194,12 +199,12 @@ after(async () => {
   await program?.stop();
 });
 
-for (const size of sizes) {
-  test(`the page at ${size} tasks`, { skip: !binary || !fixture, timeout: 3 * 3600 * 1000 }, async () => {
-    ownFolders(`page-${size}`);
+for (const shape of shapes) for (const size of sizes) {
+  test(`the page at ${size} tasks (${shape})`, { skip: !binary || !fixture, timeout: 3 * 3600 * 1000 }, async () => {
+    ownFolders(`page-${shape}-${size}`);
     const file = databasePath(process.env.XDG_DATA_HOME);
     mkdirSync(join(process.env.XDG_DATA_HOME, "org.vantoli.Vantoli"), { recursive: true, mode: 0o700 });
-    execFileSync(fixture, ["fill", file, String(size), String(Date.now())]);
+    execFileSync(fixture, ["fill", file, String(size), String(Date.now()), shape]);
 
     program = await startProgram({ binary, timeout: 120000 });
     const { driver } = program;
@@ -246,7 +251,7 @@ for (const size of sizes) {
       m.done.push(await measure(driver, SHOW_VIEW, ["Terminées", c.done]));
       m.reopen.push(await measure(driver, REOPEN_FIRST_DONE));
       print(
-        `round ${round} at ${size}: all ${m.all.at(-1).toFixed(0)} ms, start ${m.start.at(-1).toFixed(0)} ms, ` +
+        `round ${round} at ${size} (${shape}): all ${m.all.at(-1).toFixed(0)} ms, start ${m.start.at(-1).toFixed(0)} ms, ` +
           `dialog ${m.dialog.at(-1).toFixed(0)} ms, add ${m.add.at(-1).toFixed(0)} ms, ` +
           `done ${m.done.at(-1).toFixed(0)} ms, reopen ${m.reopen.at(-1).toFixed(0)} ms`,
       );
@@ -259,7 +264,7 @@ for (const size of sizes) {
     for (let i = 0; i < Math.max(rounds, 10); i += 1) trips.push(await driver.executeAsyncScript(ROUND_TRIP));
     const where = await driver.executeAsyncScript(WHERE);
     print(
-      `where at ${size} tasks (Terminées shown): dialog open+close ${where.own.toFixed(0)} ms ` +
+      `where at ${size} tasks, ${shape} (Terminées shown): dialog open+close ${where.own.toFixed(0)} ms ` +
         `(through the platform's modal call ${where.modal.toFixed(0)} ms), ` +
         `busy on+off ${where.busy.toFixed(0)} ms, list restyle+layout from nothing ${where.rebuild.toFixed(0)} ms, ` +
         `JSON.parse of the ${where.mb.toFixed(1)} MB snapshot ${where.parse.toFixed(0)} ms`,
@@ -278,9 +283,9 @@ for (const size of sizes) {
       await sleep(10000);
       r.idleNow = await idleCpu(program.driverProcess.pid, idleSeconds);
     }
-    results[size] = r;
+    results[`${shape} ${size}`] = r;
     print(
-      `medians at ${size} tasks (${rounds} rounds): get_snapshot round trip from the page ${r.trip.toFixed(1)} ms; ` +
+      `medians at ${size} tasks, ${shape} (${rounds} rounds): get_snapshot round trip from the page ${r.trip.toFixed(1)} ms; ` +
         `Démarrer ${r.start.toFixed(0)} ms, Ajouter la tâche ${r.add.toFixed(0)} ms, Rouvrir ${r.reopen.toFixed(0)} ms, ` +
         `new-task dialog ${r.dialog.toFixed(0)} ms; Toutes les tâches shown ${r.all.toFixed(0)} ms, ` +
         `Terminées shown ${r.done.toFixed(0)} ms; web process ${r.rss.toFixed(0)} MB` +
@@ -294,10 +299,12 @@ for (const size of sizes) {
 }
 
 test("ratios", { skip: !binary || !fixture }, () => {
-  const small = results[1000];
-  const large = results[10000];
+  for (const shape of shapes) ratios(shape, results[`${shape} 1000`], results[`${shape} 10000`]);
+});
+
+function ratios(shape, small, large) {
   const ratio = (name, value, target) =>
-    print(`ratio ${name} ${Number.isFinite(value) ? value.toFixed(2) : "n/a"} (target <= ${target})`);
+    print(`ratio ${shape} ${name} ${Number.isFinite(value) ? value.toFixed(2) : "n/a"} (target <= ${target})`);
   // The slowest of the three changes, and the two long lists, against one snapshot round trip.
   ratio("page_change_1k_vs_round_trip", small ? small.change / small.trip : NaN, 4);
   ratio("page_change_10k_vs_round_trip", large ? large.change / large.trip : NaN, 3);
@@ -305,4 +312,4 @@ test("ratios", { skip: !binary || !fixture }, () => {
   ratio("view_done_10k_vs_round_trip", large ? large.done / large.trip : NaN, 4);
   ratio("webprocess_rss_10k_vs_1k", small && large ? large.rss / small.rss : NaN, 2);
   ratio("idle_cpu_list_10k_vs_now_view", large ? large.idleList / Math.max(large.idleNow, 0.01) : NaN, 1.5);
-});
+}
