@@ -1,9 +1,7 @@
 // What a blind user hears: Orca run headless with its speech logged, the program used from the
 // keyboard from a fresh profile on. Each row is one thing the user does and what Orca must say
 // then (in that order, among what it says), must end on, or must never say. The rows run in
-// order on one program: each starts where the one before left the user. The rows hold for
-// Orca 43 (Debian 12) and Orca 48 (Debian 13); a button is a "push button" to the first and a
-// "button" to the second.
+// order on one program: each starts where the one before left the user.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -79,7 +77,6 @@ const ROWS = [
     // Orca 43 takes the editor's dialog for the active window and keeps it once it is gone;
     // the heading that then takes the focus does not update it (its WebKitGTK script ignores
     // a focused heading), and its browse keys stay off until the next focus on a control.
-    // Orca 48 stays in the focus mode the editor's field put it in: its heading key is off.
     todo: "Orca 43 keeps the closed dialog as its active window",
   },
   {
@@ -90,7 +87,7 @@ const ROWS = [
   {
     what: "the selected view, reached in the navigation",
     act: () => focusControl(navButton("Maintenant")),
-    says: [/Maintenant, vue affichée (push )?button/],
+    says: ["Maintenant, vue affichée push button"],
   },
   {
     what: "a task due today added while « Aujourd’hui » has the focus",
@@ -100,7 +97,7 @@ const ROWS = [
       orca.mark();
       await addTask("Appeler la banque", { due: endOfToday() });
     },
-    says: [/Aujourd’hui 2 tâches (push )?button/],
+    says: ["Aujourd’hui 2 tâches push button"],
   },
   {
     what: "Entrée on « Toutes les tâches »",
@@ -181,10 +178,6 @@ after(async () => {
   await orca?.stop();
 });
 
-// What was said about the program: Orca 48 adds its own switch of mode after the focus moves.
-const MODES = new Set(["Focus mode", "Browse mode"]);
-const said = (heard) => heard.filter((line) => !MODES.has(line));
-
 // True when `heard` holds each expected text in order, within one utterance or across several.
 function inOrder(heard, expected) {
   const text = heard.join(" ");
@@ -210,7 +203,7 @@ for (const row of ROWS) {
     const heard = await orca.settle({ quiet: 1500 });
     console.log(`${row.what}: ${JSON.stringify(heard)}`);
     if (row.says) assert.ok(inOrder(heard, row.says), `expected ${row.says.join(" … ")}, heard ${JSON.stringify(heard)}`);
-    if (row.endsOn) assert.match(said(heard).at(-1) ?? "", row.endsOn, `heard ${JSON.stringify(heard)}`);
+    if (row.endsOn) assert.match(heard.at(-1) ?? "", row.endsOn, `heard ${JSON.stringify(heard)}`);
     if (row.never) assert.ok(!heard.some((line) => row.never.test(line)), `heard ${JSON.stringify(heard)}`);
     if (row.focus) assert.equal(await focusedStep(), row.focus);
   });
