@@ -3,7 +3,7 @@ import type { Subtask, Task, TransitionAction } from '../core/types';
 
 // What a task's card shows, once: the card drawn by React (TaskCard) and the cards of a run far
 // from the screen, written as HTML (farCardsHtml), are both drawn from this description, so that
-// a part added here reaches both, in the same place, with the same classes and names.
+// a part added here reaches both, in the same place, read the same (cardParts.test).
 
 export type CardAction = { kind: 'transition'; action: TransitionAction } | { kind: 'edit' } | { kind: 'delete' };
 
