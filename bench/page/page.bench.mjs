@@ -141,7 +141,7 @@ const REOPEN_FIRST_DONE = `(B) => {
 // dialogs do (a layer over the page, a non-modal dialog) and, for comparison, through the
 // platform's modal call (which makes the rest of the page inert and restyles every card), the
 // busy state set and cleared on the cards' group, the list's styles and layout rebuilt from
-// nothing, one JSON.parse of the snapshot's text. Medians of three, each forced to finish with a
+// nothing, one JSON.parse of the snapshot's text; how many elements the page holds. Medians of three, each forced to finish with a
 // layout read.
 const WHERE = `const [done] = arguments;
   const med = (run) => { const v = [0, 1, 2].map(run).sort((a, b) => a - b); return v[1]; };
@@ -161,11 +161,13 @@ const WHERE = `const [done] = arguments;
   const group = document.querySelector('.task-list .card-group');
   const busy = med(() => timed(() => { group.disabled = true; }) + timed(() => { group.disabled = false; }));
   const list = document.querySelector('.task-list');
+  const elements = document.getElementsByTagName('*').length;
+  const cards = list.querySelectorAll('article').length;
   const rebuild = med(() => { list.style.display = 'none'; document.body.offsetHeight; return timed(() => { list.style.display = ''; }); });
   window.__VANTOLI_INTERNALS__.invoke('get_snapshot', {}).then((snapshot) => {
     const text = JSON.stringify(snapshot);
     const parse = med(() => { const t = performance.now(); JSON.parse(text); return performance.now() - t; });
-    done({ own, modal, busy, rebuild, parse, mb: text.length / 1e6 });
+    done({ own, modal, busy, rebuild, parse, mb: text.length / 1e6, elements, cards });
   });`;
 
 // One `get_snapshot` through the page's bridge, from the call until the parsed answer is in hand.
@@ -267,7 +269,8 @@ for (const shape of shapes) for (const size of sizes) {
       `where at ${size} tasks, ${shape} (Terminées shown): dialog open+close ${where.own.toFixed(0)} ms ` +
         `(through the platform's modal call ${where.modal.toFixed(0)} ms), ` +
         `busy on+off ${where.busy.toFixed(0)} ms, list restyle+layout from nothing ${where.rebuild.toFixed(0)} ms, ` +
-        `JSON.parse of the ${where.mb.toFixed(1)} MB snapshot ${where.parse.toFixed(0)} ms`,
+        `JSON.parse of the ${where.mb.toFixed(1)} MB snapshot ${where.parse.toFixed(0)} ms; ` +
+        `${where.elements} elements in the page for ${where.cards} cards`,
     );
 
     const r = { trip: median(trips), rss: rssMb };

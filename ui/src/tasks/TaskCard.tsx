@@ -1,7 +1,6 @@
-import { memo } from 'react';
-import { formatCompletedAt, formatDue, statusLabels } from '../components/format';
+import { memo, type ReactNode } from 'react';
 import type { Task, TransitionAction } from '../core/types';
-import { SubtaskList } from './SubtaskList';
+import { DONE_MARK, describeCard, type CardAction, type CardNode } from './cardParts';
 
 export interface TaskCardProps {
   task: Task;
@@ -15,8 +14,8 @@ export interface TaskCardProps {
 
 function DoneCheck() {
   return (
-    <svg className="done-check" viewBox="0 0 16 16" role="img" aria-label="Terminée" focusable="false">
-      <path d="M3 8.5 6.5 12 13 4.5" />
+    <svg className="done-check" viewBox={DONE_MARK.viewBox} role="img" aria-label="Terminée" focusable="false">
+      <path d={DONE_MARK.path} />
     </svg>
   );
 }
@@ -35,6 +34,7 @@ function sameCard(before: TaskCardProps, after: TaskCardProps): boolean {
   );
 }
 
+// The card's parts (cardParts) drawn as React elements.
 export const TaskCard = memo(function TaskCard({
   task,
   busy = false,
@@ -43,50 +43,56 @@ export const TaskCard = memo(function TaskCard({
   onTransition,
   onCheck,
 }: TaskCardProps) {
-  const open = task.status !== 'done';
-  const headingId = `task-${task.id}`;
-  const named = (text: string) => `${text} : ${task.title}`;
-  const action = (text: string, run: () => void, className?: string) => (
-    <button type="button" className={className} disabled={busy} aria-label={named(text)} onClick={run}>
-      {text}
-    </button>
-  );
+  const card = describeCard(task);
+  const run = (does: CardAction) => {
+    if (does.kind === 'edit') onEdit(task);
+    else if (does.kind === 'delete') onDelete(task);
+    else onTransition(task, does.action);
+  };
+  const draw = (node: CardNode, key: number): ReactNode => {
+    if (typeof node === 'string') return node;
+    if ('doneMark' in node) return <DoneCheck key={key} />;
+    if ('button' in node) {
+      return (
+        <button
+          key={key}
+          type="button"
+          className={node.quiet ? 'text-button' : undefined}
+          disabled={busy}
+          aria-label={node.name}
+          onClick={() => run(node.does)}
+        >
+          {node.button}
+        </button>
+      );
+    }
+    if ('step' in node) {
+      const step = node.step;
+      return (
+        <li key={step.id}>
+          <label className="check-label">
+            {/* Controlled by the snapshot: the box changes only when the core says so. */}
+            <input
+              type="checkbox"
+              checked={step.isDone}
+              disabled={busy}
+              onChange={(event) => onCheck(step.id, event.currentTarget.checked)}
+            />
+            <span className={step.isDone ? 'checked' : undefined}>{step.title}</span>
+          </label>
+        </li>
+      );
+    }
+    const Tag = node.tag;
+    return (
+      <Tag key={key} id={node.id} className={node.className}>
+        {node.children.map(draw)}
+      </Tag>
+    );
+  };
   return (
-    <article className="task-card" aria-labelledby={headingId}>
-      {(open || task.dueAt !== null) && (
-        // A paragraph: WebKit's accessibility tree drops the text of a flex row of spans in a div.
-        <p className="task-card-top">
-          {open && <span className={`status status-${task.status}`}>{statusLabels[task.status]}</span>}
-          {task.dueAt !== null && <span className="due">Échéance : {formatDue(task.dueAt)}</span>}
-        </p>
-      )}
-      <h2 id={headingId}>
-        {!open && (
-          <>
-            <DoneCheck />{' '}
-          </>
-        )}
-        {task.title}
-      </h2>
-      {task.note !== '' && (
-        <p className="task-note">
-          <span className="note-label">Où j'en étais</span>
-          {task.note}
-        </p>
-      )}
-      <SubtaskList task={task} busy={busy} onCheck={onCheck} />
-      <div className="task-actions">
-        {(task.status === 'todo' || task.status === 'paused') &&
-          action(task.status === 'todo' ? 'Démarrer' : 'Reprendre', () => onTransition(task, 'start'))}
-        {task.status === 'in_progress' && action('Mettre en pause', () => onTransition(task, 'pause'))}
-        {open && action('Terminée', () => onTransition(task, 'complete'))}
-        {!open && action('Rouvrir', () => onTransition(task, 'reopen'))}
-        {action('Modifier', () => onEdit(task), 'text-button')}
-        {action('Supprimer', () => onDelete(task), 'text-button')}
-        {!open && task.completedAt !== null && (
-          <p className="due done-at">{formatCompletedAt(task.completedAt)}</p>
-        )}
-      </div>
+    <article className="task-card" aria-labelledby={card.headingId}>
+      {card.parts.map(draw)}
     </article>
   );
 }, sameCard);

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent } from 'react';
-import { formatCompletedAt, formatDue, statusLabels } from '../components/format';
 import type { Task } from '../core/types';
+import { describeCard, type CardNode } from './cardParts';
 
 // A long list is cut into runs of cards. A run far from the screen is one block of plain HTML,
 // neither laid out nor painted, that holds each card's parts for assistive technology and the
@@ -142,60 +142,76 @@ function roomOf(task: Task): string {
 const escapes: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => escapes[c]);
 
-const stepCounts = (task: Task) => {
-  const done = task.subtasks.filter((step) => step.isDone).length;
-  return `${done} sur ${task.subtasks.length} sous-tâches faites`;
-};
+// What a part reads, as one line: its texts in order, the done mark read as "Terminée".
+export function readOf(node: CardNode): string {
+  if (typeof node === 'string') return node;
+  if ('doneMark' in node) return 'Terminée';
+  if ('button' in node) return node.name;
+  if ('step' in node) return node.step.title;
+  return node.children
+    .map(readOf)
+    .map((text) => text.trim())
+    .filter((text) => text !== '')
+    .join(' ');
+}
 
-// What a full card holds, in its order, for a run far from the screen. The page neither lays out
-// nor paints such a run, and WebKit's accessibility tree then loses every text of it: each part
-// carries its text as its name instead, so that a screen reader reads the whole card, near or
-// far. The controls come in the same order as in a full card (steps, then buttons), which is
-// how a control of a far run is found again once the run is drawn in full. They are not form
-// controls: the list's disabled group would restyle every one of them twice per action.
+const textOf = (node: Extract<CardNode, { tag: string }>) =>
+  node.children.filter((child): child is string => typeof child === 'string').join('').trim();
+
+// A part of a card far from the screen, from the card's description (cardParts). The page
+// neither lays out nor paints such a run, and WebKit's accessibility tree then loses every text
+// of it: each part a reader meets carries its text as its name instead, so that a screen reader
+// reads the whole card, near or far, and the elements that only hold a part's texts or group
+// parts are left out. The controls come in the same order as in a full card (steps, then
+// buttons), which is how a control of a far run is found again once the run is drawn in full.
+// They are not form controls: the list's disabled group would restyle every one of them twice
+// per action.
+function farPartHtml(node: CardNode): string {
+  if (typeof node === 'string' || 'doneMark' in node) return '';
+  if ('button' in node) return `<span role="button" tabindex="0" aria-label="${escapeHtml(node.name)}"></span>`;
+  if ('step' in node) {
+    const { step } = node;
+    return `<li role="checkbox" tabindex="0" aria-checked="${step.isDone}" aria-label="${escapeHtml(step.title)}"></li>`;
+  }
+  if (node.tag === 'h2') return headingHtml(node, true);
+  if (node.tag === 'p') return `<p aria-label="${escapeHtml(readOf(node))}"></p>`;
+  if (node.tag === 'ul') return `<ul>${node.children.map(farPartHtml).join('')}</ul>`;
+  return node.children.map(farPartHtml).join('');
+}
+
+// The heading holds the title as its text, and is named as it reads: always in a whole far card,
+// in a first drawing only where that differs from its text (the done mark's "Terminée").
+function headingHtml(node: Extract<CardNode, { tag: string }>, named: boolean): string {
+  const text = textOf(node);
+  const reads = readOf(node);
+  const name = named || reads !== text ? ` aria-label="${escapeHtml(reads)}"` : '';
+  return `<h2 id="${escapeHtml(node.id ?? '')}"${name}>${escapeHtml(text)}</h2>`;
+}
+
+const isHeading = (node: CardNode): node is Extract<CardNode, { tag: string }> =>
+  typeof node === 'object' && 'tag' in node && node.tag === 'h2';
+
+// What a full card holds, in its order, for a run far from the screen.
 export function farCardsHtml(tasks: readonly Task[]): string {
   let html = '';
   for (const task of tasks) {
-    const id = escapeHtml(`task-${task.id}`);
-    const title = escapeHtml(task.title);
-    const open = task.status !== 'done';
-    const button = (text: string) => `<span role="button" tabindex="0" aria-label="${text} : ${title}"></span>`;
-    html += `<article class="task-card" aria-labelledby="${id}">`;
-    const top: string[] = [];
-    if (open) top.push(statusLabels[task.status]);
-    if (task.dueAt !== null) top.push(`Échéance : ${formatDue(task.dueAt)}`);
-    if (top.length > 0) html += `<p aria-label="${escapeHtml(top.join(' '))}"></p>`;
-    html += `<h2 id="${id}" aria-label="${open ? '' : 'Terminée '}${title}">${title}</h2>`;
-    if (task.note !== '') html += `<p aria-label="Où j&#39;en étais ${escapeHtml(task.note)}"></p>`;
-    if (task.subtasks.length > 0) {
-      html += `<p aria-label="${stepCounts(task)}"></p><ul>`;
-      for (const step of task.subtasks) {
-        html += `<li role="checkbox" tabindex="0" aria-checked="${step.isDone}" aria-label="${escapeHtml(step.title)}"></li>`;
-      }
-      html += '</ul>';
-    }
-    if (task.status === 'todo') html += button('Démarrer');
-    if (task.status === 'paused') html += button('Reprendre');
-    if (task.status === 'in_progress') html += button('Mettre en pause');
-    html += button(open ? 'Terminée' : 'Rouvrir') + button('Modifier') + button('Supprimer');
-    if (!open && task.completedAt !== null) html += `<p aria-label="${formatCompletedAt(task.completedAt)}"></p>`;
-    html += '</article>';
+    const { headingId, parts } = describeCard(task);
+    html += `<article class="task-card" aria-labelledby="${escapeHtml(headingId)}">${parts.map(farPartHtml).join('')}</article>`;
   }
   return html;
 }
 
-// A far run's first drawing: each card's article named by its heading, and its title; the heading
-// of a done task is named with its check mark. farCardsHtml follows, a run at a time (whenIdle),
-// so that a long list shows at once and its parts reach assistive technology soon after.
+// A far run's first drawing: each card's article named by its heading, and its heading alone.
+// farCardsHtml follows, a run at a time (whenIdle), so that a long list shows at once and its
+// parts reach assistive technology soon after.
 export function headingsHtml(tasks: readonly Task[]): string {
   let html = '';
   for (const task of tasks) {
-    const id = escapeHtml(`task-${task.id}`);
-    const title = escapeHtml(task.title);
-    const name = task.status === 'done' ? ` aria-label="Terminée ${title}"` : '';
-    html +=
-      `<article class="task-card" aria-labelledby="${id}">` +
-      `<h2 id="${id}"${name}>${title}</h2></article>`;
+    const { headingId, parts } = describeCard(task);
+    html += `<article class="task-card" aria-labelledby="${escapeHtml(headingId)}">${parts
+      .filter(isHeading)
+      .map((heading) => headingHtml(heading, false))
+      .join('')}</article>`;
   }
   return html;
 }
