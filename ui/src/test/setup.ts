@@ -1,8 +1,12 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
 
 process.env.TZ = 'Europe/Paris';
+
+// The machines running these tests are shared: a render that waits for the fake shell's answer
+// may take longer than the library's one second under load without being wrong.
+configure({ asyncUtilTimeout: 5_000 });
 
 // jsdom knows the dialog element but not its modal behaviour: a small stand-in that keeps
 // the open attribute and the close event, enough for focus and close handling.
