@@ -70,7 +70,8 @@ shell::AppContext build_app_context(const shell::EmbeddedAssets& assets) {
       .identifier = "main",
       .permissions = {{"plugin:event|listen", windows},
                       {"plugin:event|unlisten", windows},
-                      {"plugin:screen-reader|announce", windows}},
+                      {"plugin:screen-reader|announce", windows},
+                      {"plugin:screen-reader|refocus", {"main"}}},
   };
   context.icon_pngs = app_icon_pngs();
   context.assets = assets;

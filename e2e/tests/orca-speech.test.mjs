@@ -73,11 +73,8 @@ const ROWS = [
   {
     what: "h once the editor has closed",
     act: () => orca.press("h"),
-    says: [/^Arroser les plantes heading level 2/],
-    // Orca 43 takes the editor's dialog for the active window and keeps it once it is gone;
-    // the heading that then takes the focus does not update it (its WebKitGTK script ignores
-    // a focused heading), and its browse keys stay off until the next focus on a control.
-    todo: "Orca 43 keeps the closed dialog as its active window",
+    // Orca 48 says the level without "level".
+    says: [/^Arroser les plantes heading (level )?2/],
   },
   {
     what: "Démarrer on the new card",

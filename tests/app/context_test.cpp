@@ -70,6 +70,9 @@ TEST(AppContext, PermissionsCoverBothWindowsForTheEventAndAnnounceCommandsOnly) 
     }
   }
   EXPECT_FALSE(shell::permitted(context.capability, "plugin:event|listen", "settings"));
+  // Only the main window has dialogs.
+  EXPECT_TRUE(shell::permitted(context.capability, "plugin:screen-reader|refocus", "main"));
+  EXPECT_FALSE(shell::permitted(context.capability, "plugin:screen-reader|refocus", "reminder"));
 }
 
 TEST(AppContext, IconIsEmbedded) {

@@ -133,6 +133,11 @@ void handle_shell_command(const Capability& capability, WebWindow& window, Bridg
     responder->resolve("null");
     return;
   }
+  if (command == kReaderFocusCommand) {
+    window.reactivate_for_reader();
+    responder->resolve("null");
+    return;
+  }
   responder->reject(json_string(not_allowed_message(command)));
 }
 

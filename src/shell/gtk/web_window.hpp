@@ -79,6 +79,9 @@ public:
   // The page's focused control takes the focus again, now and a little later (main thread).
   void refocus_page();
 
+  // Tells the screen reader again that this window is the active one (main thread).
+  void reactivate_for_reader();
+
   // Takes the (floating) arguments: the web view only borrows them for the call.
   void call_page(std::string_view body, GVariant* arguments);
 
