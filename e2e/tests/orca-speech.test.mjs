@@ -73,8 +73,8 @@ const ROWS = [
   {
     what: "h once the editor has closed",
     act: () => orca.press("h"),
-    // Orca 48 says the level without "level".
-    says: [/^Arroser les plantes heading (level )?2/],
+    // Orca 48 says the level without "level", after the region it enters.
+    says: [/Arroser les plantes heading (level )?2/],
   },
   {
     what: "Démarrer on the new card",
