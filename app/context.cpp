@@ -70,7 +70,9 @@ shell::AppContext build_app_context(const shell::EmbeddedAssets& assets) {
       .identifier = "main",
       .permissions = {{"plugin:event|listen", windows},
                       {"plugin:event|unlisten", windows},
-                      {"plugin:screen-reader|announce", windows}},
+                      {"plugin:screen-reader|announce", windows},
+                      {"plugin:screen-reader|refocus", {"main"}},
+                      {"plugin:screen-reader|say_after_call", {"reminder"}}},
   };
   context.icon_pngs = app_icon_pngs();
   context.assets = assets;

@@ -6,6 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
+import { Database, databasePath, literal } from "../lib/database.mjs";
 import { scenarioEnv } from "../lib/folders.mjs";
 import { startProgram, programBinary } from "../lib/program.mjs";
 import { orcaMissing, startOrca } from "../lib/orca.mjs";
@@ -40,6 +41,35 @@ const navButton = (label) =>
   `() => [...document.querySelectorAll("nav button")].find((b) => b.textContent.includes(${JSON.stringify(label)})) ?? null`;
 const stepBox = (title) =>
   `() => [...document.querySelectorAll("label")].find((l) => l.textContent.includes(${JSON.stringify(title)}))?.querySelector("input") ?? null`;
+// The main window's or the reminder window's page (?reminder=1) takes the driver's calls.
+const useWindow = (reminder) =>
+  waitFor(
+    async () => {
+      for (const handle of await program.driver.getAllWindowHandles()) {
+        await program.driver.switchTo().window(handle);
+        const search = await program.driver.executeScript("return window.location.search;");
+        if ((search === "?reminder=1") === reminder) return true;
+      }
+      return false;
+    },
+    { what: reminder ? "the reminder window" : "the main window" },
+  );
+// The reminder window allowed, and the task in progress's next reminder its third, due now.
+async function openReminderWindow() {
+  const { preferences, tasks } = await program.call("get_snapshot");
+  await program.call("save_preferences", {
+    preferences: { ...preferences, remindersEnabled: true, optionalWindow: true, privacyMode: false, calmMode: false,
+      theme: "light", notificationsEnabled: false, quietStart: 0, quietEnd: 0 },
+  });
+  const working = tasks.find((task) => task.status === "in_progress");
+  await new Database(databasePath(env.XDG_DATA_HOME)).query(
+    "UPDATE reminder_state SET stage = 2, next_due_at = 0, snooze_until = NULL " +
+      `WHERE task_id = ${literal(working.id)}`,
+  );
+  const window = await programWindow("Vantoli — un rappel", { timeout: 20000 });
+  await run("xdotool", ["windowfocus", "--sync", window]);
+  await useWindow(true);
+}
 const focusedStep = () =>
   program.driver.executeScript(
     "const a = document.activeElement; return a && a.type === 'checkbox' ? a.closest('label').textContent.trim() : null;",
@@ -73,11 +103,8 @@ const ROWS = [
   {
     what: "h once the editor has closed",
     act: () => orca.press("h"),
-    says: [/^Arroser les plantes heading level 2/],
-    // Orca 43 takes the editor's dialog for the active window and keeps it once it is gone;
-    // the heading that then takes the focus does not update it (its WebKitGTK script ignores
-    // a focused heading), and its browse keys stay off until the next focus on a control.
-    todo: "Orca 43 keeps the closed dialog as its active window",
+    // Orca 48 says the level without "level", after the region it enters.
+    says: [/Arroser les plantes heading (level )?2/],
   },
   {
     what: "Démarrer on the new card",
@@ -154,6 +181,17 @@ const ROWS = [
       await orca.press("Return");
     },
     says: ["Paramètres enregistrés."],
+  },
+  {
+    what: "an answer in the reminder window, which closes at once",
+    act: async () => {
+      await openReminderWindow();
+      await focusControl(`() => [...document.querySelectorAll("button")].find((b) => b.textContent === "Toujours dessus") ?? null`);
+      await orca.settle({ quiet: 800 });
+      orca.mark();
+      await orca.press("Return");
+    },
+    says: ["Ta réponse est enregistrée."],
   },
 ];
 

@@ -70,6 +70,13 @@ TEST(AppContext, PermissionsCoverBothWindowsForTheEventAndAnnounceCommandsOnly) 
     }
   }
   EXPECT_FALSE(shell::permitted(context.capability, "plugin:event|listen", "settings"));
+  // Only the main window has dialogs.
+  EXPECT_TRUE(shell::permitted(context.capability, "plugin:screen-reader|refocus", "main"));
+  EXPECT_FALSE(shell::permitted(context.capability, "plugin:screen-reader|refocus", "reminder"));
+  // Only the reminder window is closed by the answers it sends.
+  EXPECT_TRUE(
+      shell::permitted(context.capability, "plugin:screen-reader|say_after_call", "reminder"));
+  EXPECT_FALSE(shell::permitted(context.capability, "plugin:screen-reader|say_after_call", "main"));
 }
 
 TEST(AppContext, IconIsEmbedded) {

@@ -36,17 +36,28 @@ std::shared_ptr<GVariant> page_value(std::string_view text) {
   return {value, &g_variant_unref};
 }
 
+// Said in the main window after a call whose window is closing by the time its answer comes.
+struct AfterCall {
+  std::string text;
+  std::weak_ptr<WebWindow> main;
+};
+
 void send_reply(MainThread& main, std::weak_ptr<WebWindow> window, std::string token,
                 std::uint64_t id, Settle settle, std::string_view text,
-                std::string_view command = {}) {
+                std::string_view command = {}, AfterCall after = {}) {
   std::string traced;
   if (tracing()) {
     traced = command;
     trace_mark("answer", traced + " " + std::to_string(text.size()));
   }
   main.post([window = std::move(window), token = std::move(token), id, settle,
-             value = page_value(text), traced = std::move(traced)] {
+             value = page_value(text), traced = std::move(traced), after = std::move(after)] {
     auto target = window.lock();
+    if (settle == Settle::Resolve && !after.text.empty() && (!target || target->closing())) {
+      if (auto main_window = after.main.lock(); main_window && main_window->alive()) {
+        main_window->announce(after.text);
+      }
+    }
     if (!target || !target->alive()) {
       return;
     }
@@ -71,9 +82,9 @@ void send_reply(MainThread& main, std::weak_ptr<WebWindow> window, std::string t
 class BridgeResponder final : public Responder {
 public:
   BridgeResponder(MainThread& main, std::weak_ptr<WebWindow> window, std::string token,
-                  std::uint64_t id, std::string command)
+                  std::uint64_t id, std::string command, AfterCall after = {})
       : main_(main), window_(std::move(window)), token_(std::move(token)), id_(id),
-        command_(std::move(command)) {}
+        command_(std::move(command)), after_(std::move(after)) {}
 
   // A call must never stay without an answer in the page.
   ~BridgeResponder() override {
@@ -85,7 +96,7 @@ public:
 protected:
   void deliver(bool ok, std::string json_text) override {
     send_reply(main_, window_, token_, id_, ok ? Settle::Resolve : Settle::Reject,
-               std::move(json_text), command_);
+               std::move(json_text), command_, std::move(after_));
   }
 
 private:
@@ -94,6 +105,7 @@ private:
   std::string token_;
   std::uint64_t id_;
   std::string command_;
+  AfterCall after_;
 };
 
 void handle_shell_command(const Capability& capability, WebWindow& window, BridgeRequest& request,
@@ -130,6 +142,21 @@ void handle_shell_command(const Capability& capability, WebWindow& window, Bridg
       return;
     }
     window.announce(*text);
+    responder->resolve("null");
+    return;
+  }
+  if (command == kSayAfterCallCommand) {
+    auto text = parse_announce_args(request.arguments);
+    if (!text) {
+      responder->reject(json_string(text.error()));
+      return;
+    }
+    window.say_after_next_call(*text);
+    responder->resolve("null");
+    return;
+  }
+  if (command == kReaderFocusCommand) {
+    window.reactivate_for_reader();
     responder->resolve("null");
     return;
   }
@@ -205,12 +232,19 @@ void Bridge::handle_call(WebWindow& window, std::string_view text) {
   if (tracing()) {
     trace_mark("ask", request->command);
   }
-  auto responder = std::make_shared<BridgeResponder>(main_, window.shared_from_this(),
-                                                     request->token, request->id, request->command);
   if (is_shell_command(request->command)) {
+    auto responder = std::make_shared<BridgeResponder>(
+        main_, window.shared_from_this(), request->token, request->id, request->command);
     handle_shell_command(capability_, window, *request, responder);
     return;
   }
+  AfterCall after{window.take_after_next_call(), {}};
+  if (!after.text.empty()) {
+    after.main = window.host().find("main");
+  }
+  auto responder =
+      std::make_shared<BridgeResponder>(main_, window.shared_from_this(), request->token,
+                                        request->id, request->command, std::move(after));
   bool known = false;
   if (commands_) {
     CommandCall call{request->command, std::move(request->arguments), window.label(), responder};

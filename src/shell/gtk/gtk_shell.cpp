@@ -114,7 +114,7 @@ private:
   std::expected<std::shared_ptr<WebWindow>, std::string> create_window(const WindowConfig& config,
                                                                        bool defer_show = false);
   // Any thread.
-  std::shared_ptr<WebWindow> find(std::string_view label);
+  std::shared_ptr<WebWindow> find(std::string_view label) override;
   std::vector<std::shared_ptr<WebWindow>> all_windows();
 
   ShellOptions options_;

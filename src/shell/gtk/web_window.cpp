@@ -314,6 +314,15 @@ void WebWindow::refocus_page() {
       new Later{weak_from_this()}, +[](gpointer data) { delete static_cast<Later*>(data); });
 }
 
+void WebWindow::reactivate_for_reader() {
+  // Orca 43 takes a dialog of the page holding the focus for its active window and keeps it
+  // once the dialog is gone, with no browse key working until a window activates. This window
+  // is the active one: its accessible says so again.
+  if (window_ != nullptr && gtk_window_is_active(GTK_WINDOW(window_))) {
+    g_signal_emit_by_name(gtk_widget_get_accessible(window_), "activate");
+  }
+}
+
 void WebWindow::refocus_now() {
   GVariantBuilder none;
   g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);

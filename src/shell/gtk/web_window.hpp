@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -31,6 +32,8 @@ public:
   virtual void apply_theme(std::optional<Theme> theme) = 0;
   // The window's widget is being destroyed.
   virtual void forget(WebWindow& window) = 0;
+  // Any thread.
+  virtual std::shared_ptr<WebWindow> find(std::string_view label) = 0;
 
 protected:
   ~WindowHost() = default;
@@ -55,6 +58,7 @@ public:
 
   // Main thread only from here on.
   bool alive() const { return alive_.load(); }
+  WindowHost& host() { return host_; }
   GtkWidget* widget() const { return window_; }
   WebKitWebView* view() const { return view_; }
   ListenerRegistry& listeners() { return listeners_; }
@@ -78,6 +82,15 @@ public:
 
   // The page's focused control takes the focus again, now and a little later (main thread).
   void refocus_page();
+
+  // Tells the screen reader again that this window is the active one (main thread).
+  void reactivate_for_reader();
+
+  // A text for the page's next call: said in the main window if that call succeeds once this
+  // window is closing or gone, when the page can no longer say it (main thread).
+  void say_after_next_call(std::string text) { after_next_call_ = std::move(text); }
+  std::string take_after_next_call() { return std::exchange(after_next_call_, {}); }
+  bool closing() const { return close_pending_ || !alive(); }
 
   // Takes the (floating) arguments: the web view only borrows them for the call.
   void call_page(std::string_view body, GVariant* arguments);
@@ -104,6 +117,7 @@ private:
   bool frame_fitted_ = false;
   Announcer announcer_;
   guint refocus_timer_ = 0;
+  std::string after_next_call_;
 };
 
 } // namespace vantoli::shell::gtk

@@ -1,5 +1,5 @@
 import { useEffect, useId, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
-import { focusHeading } from '../page/readerFocus';
+import { focusHeading, refocusReaderAfterDialog } from '../page/readerFocus';
 
 export interface ModalDialogProps {
   title: string;
@@ -98,6 +98,7 @@ export function ModalDialog({ title, children, onClose, describedBy }: ModalDial
       } else {
         dialog.removeAttribute('open');
       }
+      refocusReaderAfterDialog();
       if (focusable(previous) && previous !== document.body) previous.focus();
       else {
         const heading = document.querySelector<HTMLElement>('#main-content h1');

@@ -137,6 +137,21 @@ describe('ReminderWindow answers', () => {
     expect(heading()).toHaveTextContent('C’est enregistré.');
   });
 
+  // The answer closes the window before the page hears of it: the shell says it elsewhere.
+  it.each([
+    ['Toujours dessus', 'acknowledge_reminder'],
+    ['Pause', 'transition_task'],
+    ['Terminée', 'transition_task'],
+  ])('“%s” hands the confirmation to the shell just before the answer', async (name, command) => {
+    const { shell, user } = await start();
+    await user.click(screen.getByRole('button', { name }));
+    const sent = shell.calls
+      .map((call) => call.cmd)
+      .filter((cmd) => cmd === command || cmd === 'plugin:screen-reader|say_after_call');
+    expect(sent).toEqual(['plugin:screen-reader|say_after_call', command]);
+    expect(shell.callsOf('plugin:screen-reader|say_after_call')).toEqual([{ text: 'Ta réponse est enregistrée.' }]);
+  });
+
   it('disables every button while an answer runs', async () => {
     const { shell, user } = await start();
     const gate = shell.hold('acknowledge_reminder');

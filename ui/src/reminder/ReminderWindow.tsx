@@ -3,12 +3,21 @@ import { createSubscriptions } from '../bridge/bootstrap';
 import { applyPagePreferences } from '../page/page';
 import { DEFAULT_SNOOZE, SNOOZE_CHOICES } from '../banners/ReminderBanners';
 import { BackendApi } from '../bridge/api';
+import { inShell, invokeCommand } from '../bridge/bridge';
 import { StatusLine } from '../components/StatusLine';
 import type { Snapshot, Task } from '../core/types';
 
 export const FETCH_ERROR_TEXT = 'Le rappel n’a pas pu être ouvert. Tu peux ouvrir Vantoli.';
 export const ANSWER_ERROR_TEXT = 'La réponse n’a pas été enregistrée. Réessaie ou ouvre Vantoli.';
 export const OPEN_MAIN_ERROR_TEXT = 'Vantoli n’a pas pu être affiché. Utilise son icône ou relance l’application.';
+export const ANSWERED_TEXT = 'Ta réponse est enregistrée.';
+
+// A successful answer closes this window before the page hears of it: the shell says the
+// confirmation in the main window when the answer succeeds and this window is closing by then.
+function handOverConfirmation(): void {
+  if (!inShell()) return;
+  invokeCommand('plugin:screen-reader|say_after_call', { text: ANSWERED_TEXT }).catch(() => undefined);
+}
 
 export function questionText(snapshot: Snapshot | null, task: Task | null): string {
   if (!snapshot || !task) return 'Ouvre Vantoli pour retrouver tes tâches.';
@@ -58,6 +67,8 @@ export function ReminderWindow() {
     setBusy(true);
     setWindowError('');
     try {
+      // Sent just before the answer: the shell gives the text to the page's next call.
+      handOverConfirmation();
       setSnapshot(await call());
       setAnswered(true);
       window.requestAnimationFrame(() => headingRef.current?.focus());
@@ -80,7 +91,7 @@ export function ReminderWindow() {
       <h1 ref={headingRef} tabIndex={-1}>
         {answered ? 'C’est enregistré.' : 'Tu es toujours sur cette tâche ?'}
       </h1>
-      <StatusLine text={answered ? 'Ta réponse est enregistrée.' : ''} />
+      <StatusLine text={answered ? ANSWERED_TEXT : ''} />
       <p>{answered ? 'Tu peux continuer à ton rythme.' : questionText(snapshot, task)}</p>
       {windowError !== '' && (
         <p className="inline-error" role="alert">
