@@ -1,13 +1,24 @@
+// ATK's run-time version calls are declared without C linkage, unlike the rest of it.
+#include <glib.h>
+extern "C" {
+#include <atk/atkversion.h>
+}
+
 #include "shell/gtk/announcer.hpp"
 
 namespace vantoli::shell::gtk {
 
 namespace {
 
-// ATK 2.50 and later (Debian 13) carry an "announcement" signal that the bridge hands to
-// readers as object:announcement, which Orca 48 says as the text alone. Looked up at run time:
-// the ATK of Debian 12 has none, and its Orca would not act on it.
+// From GNOME 45 on (ATK 2.50; Debian 13 has 2.56) readers act on an ATK announcement, which
+// Orca 48 says as the text alone. Debian 12's ATK 2.46 has the signal too, but its Orca 43
+// ignores it: the version tells which road the desktop's reader takes.
+constexpr guint kAnnouncingMinor = 50;
+
 bool can_announce(AtkObject* accessible) {
+  if (atk_get_major_version() == 2 && atk_get_minor_version() < kAnnouncingMinor) {
+    return false;
+  }
   const guint id = g_signal_lookup("announcement", G_OBJECT_TYPE(accessible));
   if (id == 0) {
     return false;
