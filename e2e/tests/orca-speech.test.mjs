@@ -79,6 +79,7 @@ const ROWS = [
     // Orca 43 takes the editor's dialog for the active window and keeps it once it is gone;
     // the heading that then takes the focus does not update it (its WebKitGTK script ignores
     // a focused heading), and its browse keys stay off until the next focus on a control.
+    // Orca 48 stays in the focus mode the editor's field put it in: its heading key is off.
     todo: "Orca 43 keeps the closed dialog as its active window",
   },
   {
