@@ -181,6 +181,10 @@ after(async () => {
   await orca?.stop();
 });
 
+// Never said in any row: an announcement is heard as its text alone, not as the object the
+// shell says it through (Orca 48 says an info bar's role after its name).
+const NEVER = /\binfo bar\b/;
+
 // What was said about the program: Orca 48 adds its own switch of mode after the focus moves.
 const MODES = new Set(["Focus mode", "Browse mode"]);
 const said = (heard) => heard.filter((line) => !MODES.has(line));
@@ -212,6 +216,7 @@ for (const row of ROWS) {
     if (row.says) assert.ok(inOrder(heard, row.says), `expected ${row.says.join(" … ")}, heard ${JSON.stringify(heard)}`);
     if (row.endsOn) assert.match(said(heard).at(-1) ?? "", row.endsOn, `heard ${JSON.stringify(heard)}`);
     if (row.never) assert.ok(!heard.some((line) => row.never.test(line)), `heard ${JSON.stringify(heard)}`);
+    assert.ok(!heard.some((line) => NEVER.test(line)), `heard ${JSON.stringify(heard)}`);
     if (row.focus) assert.equal(await focusedStep(), row.focus);
   });
 }
