@@ -59,5 +59,6 @@ else
   files=(tests/*.test.mjs)
 fi
 # One program at a time: the tests share the display, the bus and the application's name.
-# A benchmark run through this harness may ask for a longer limit.
-node --test --test-concurrency=1 --test-timeout="${VANTOLI_E2E_TIMEOUT:-120000}" "${files[@]}"
+# The limit holds for a whole file: the screen reader's table waits for Orca at every row and
+# takes over a minute and a half on a loaded machine. A benchmark may ask for a longer one.
+node --test --test-concurrency=1 --test-timeout="${VANTOLI_E2E_TIMEOUT:-300000}" "${files[@]}"

@@ -1,7 +1,9 @@
 // What a blind user hears: Orca run headless with its speech logged, the program used from the
 // keyboard from a fresh profile on. Each row is one thing the user does and what Orca must say
 // then (in that order, among what it says), must end on, or must never say. The rows run in
-// order on one program: each starts where the one before left the user.
+// order on one program: each starts where the one before left the user. The rows hold for
+// Orca 43 (Debian 12) and Orca 48 (Debian 13); a button is a "push button" to the first and a
+// "button" to the second.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -114,7 +116,7 @@ const ROWS = [
   {
     what: "the selected view, reached in the navigation",
     act: () => focusControl(navButton("Maintenant")),
-    says: ["Maintenant, vue affichée push button"],
+    says: [/Maintenant, vue affichée (push )?button/],
   },
   {
     what: "a task due today added while « Aujourd’hui » has the focus",
@@ -124,7 +126,7 @@ const ROWS = [
       orca.mark();
       await addTask("Appeler la banque", { due: endOfToday() });
     },
-    says: ["Aujourd’hui 2 tâches push button"],
+    says: [/Aujourd’hui 2 tâches (push )?button/],
   },
   {
     what: "Entrée on « Toutes les tâches »",
@@ -216,6 +218,14 @@ after(async () => {
   await orca?.stop();
 });
 
+// Never said in any row: an announcement is heard as its text alone, not as the object the
+// shell says it through (Orca 48 says an info bar's role after its name).
+const NEVER = /\binfo bar\b/;
+
+// What was said about the program: Orca 48 adds its own switch of mode after the focus moves.
+const MODES = new Set(["Focus mode", "Browse mode"]);
+const said = (heard) => heard.filter((line) => !MODES.has(line));
+
 // True when `heard` holds each expected text in order, within one utterance or across several.
 function inOrder(heard, expected) {
   const text = heard.join(" ");
@@ -241,8 +251,9 @@ for (const row of ROWS) {
     const heard = await orca.settle({ quiet: 1500 });
     console.log(`${row.what}: ${JSON.stringify(heard)}`);
     if (row.says) assert.ok(inOrder(heard, row.says), `expected ${row.says.join(" … ")}, heard ${JSON.stringify(heard)}`);
-    if (row.endsOn) assert.match(heard.at(-1) ?? "", row.endsOn, `heard ${JSON.stringify(heard)}`);
+    if (row.endsOn) assert.match(said(heard).at(-1) ?? "", row.endsOn, `heard ${JSON.stringify(heard)}`);
     if (row.never) assert.ok(!heard.some((line) => row.never.test(line)), `heard ${JSON.stringify(heard)}`);
+    assert.ok(!heard.some((line) => NEVER.test(line)), `heard ${JSON.stringify(heard)}`);
     if (row.focus) assert.equal(await focusedStep(), row.focus);
   });
 }

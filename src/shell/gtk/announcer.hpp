@@ -2,7 +2,8 @@
 
 // Has the screen reader say a text for a window, through an accessible object of the window's
 // own: the web view's live regions reach no reader here (WebKitGTK sends nothing a reader
-// speaks from them), while a reader presents an info bar of the application as it appears.
+// speaks from them). Where ATK has announcements the window makes one; elsewhere an info bar
+// of the application appears, which a reader presents as it does.
 
 #include <string>
 

@@ -152,6 +152,14 @@ std::expected<int, std::string> GtkShell::run(int argc, char** argv) {
   app_ = std::make_unique<Application>(options_.context.identity, std::move(handlers));
   int status = app_->run(argc, argv);
   main_->stop();
+  // The web processes end before the program does. Left to themselves, one still starting
+  // outlived it, met the session's bus closed behind the program and said so on the standard
+  // error (GLib criticals, at an end within a second of the start).
+  for (auto& window : all_windows()) {
+    if (window->view() != nullptr) {
+      webkit_web_view_terminate_web_process(window->view());
+    }
+  }
   if (start_error_) {
     return fail(*start_error_);
   }
