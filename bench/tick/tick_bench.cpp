@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "heap/heap_settings.hpp"
 #include "persistence/store.hpp"
 #include "reminders/tick.hpp"
 #include "rules/reminder_rules.hpp"
@@ -203,6 +204,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+  vantoli::heap::keep_freed_memory(); // as the program starts
   setenv("TZ", "UTC0", 1);
   tzset();
   benchmark::Initialize(&argc, argv);
