@@ -161,7 +161,7 @@ void BM_LoadSnapshotAndReadFloor(benchmark::State& state) {
     for (int turn = 0; turn < 2; ++turn) {
       const auto t0 = Clock::now();
       if ((turn == 0) == floor_first) {
-        const std::size_t sum = read_floor(store);
+        std::size_t sum = read_floor(store);
         pair.floor.push_back(seconds(Clock::now() - t0));
         if (sum == 0) {
           state.SkipWithError("read floor failed");

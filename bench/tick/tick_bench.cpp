@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "heap/heap_settings.hpp"
 #include "persistence/store.hpp"
 #include "reminders/tick.hpp"
 #include "rules/reminder_rules.hpp"
@@ -189,6 +191,9 @@ BENCHMARK(BM_tick_10k)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 // Keeps the per-repetition times so that the verdict can be printed after the table.
 class Recorder : public benchmark::ConsoleReporter {
 public:
+  // Colours only on a terminal, as the library's own reporter does: not into `make bench > log`.
+  Recorder() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -203,6 +208,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+  vantoli::heap::keep_freed_memory(); // as the program starts
   setenv("TZ", "UTC0", 1);
   tzset();
   benchmark::Initialize(&argc, argv);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/context.hpp"
+#include "heap/heap_settings.hpp"
 #include "program/startup.hpp"
 #include "shell/core/startup_trace.hpp"
 #include "shell/desktop/desktop.hpp"
@@ -59,6 +60,7 @@ vantoli::shell::AppContext create_context_on_big_stack() {
 } // namespace
 
 int main(int argc, char** argv) {
+  vantoli::heap::keep_freed_memory();
   vantoli::shell::trace_mark("main");
   // Never destroyed: the detached threads use it until the process ends.
   auto* application = new vantoli::Application();
