@@ -96,11 +96,13 @@ int main(int argc, char** argv) {
 
   auto code = vantoli::shell::gtk::run(std::move(options), argc, argv);
   if (!code) {
-    std::fprintf(stderr, "%s\n", vantoli::startup_failure_line(code.error()).c_str());
-    std::fflush(nullptr);
     // Started from the menu, nobody reads the standard error stream. The store is left as the
-    // failing step left it while the dialog waits.
-    vantoli::shell::gtk::show_startup_failure("Vantoli", vantoli::kStartupFailedText, code.error());
+    // failing step left it while the dialog waits. The line comes once a signal can end it.
+    vantoli::shell::gtk::show_startup_failure(
+        "Vantoli", vantoli::kStartupFailedText, code.error(), [&code] {
+          std::fprintf(stderr, "%s\n", vantoli::startup_failure_line(code.error()).c_str());
+          std::fflush(nullptr);
+        });
     std::fflush(nullptr);
     std::_Exit(vantoli::kFatalExitCode);
   }

@@ -20,9 +20,10 @@ std::string valid_text(std::string_view text) {
 
 } // namespace
 
-void show_startup_failure(std::string_view title, std::string_view message,
-                          std::string_view detail) {
+void show_startup_failure(std::string_view title, std::string_view message, std::string_view detail,
+                          const std::function<void()>& ready) {
   if (gdk_display_get_default() == nullptr) {
+    ready();
     return;
   }
   const std::string primary = valid_text(message);
@@ -51,6 +52,9 @@ void show_startup_failure(std::string_view title, std::string_view message,
         },
         dialog);
   }
+  // Only now: a signal sent before these sources existed would reach the shell's own, which no
+  // longer end anything, and the dialog would wait for ever.
+  ready();
   gtk_dialog_run(GTK_DIALOG(dialog));
   for (int i = 0; i < count; ++i) {
     g_source_remove(sources[i]);
