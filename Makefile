@@ -50,8 +50,9 @@ test-e2e: build
 	@if [ -x e2e/run ]; then e2e/run $(BUILD); fi
 
 # The same steps on Debian 13 (trixie) in a debootstrap root under build/debian13: the build, the
-# C++ and interface tests, the package check, the package installed in a clean root and started,
-# and the main e2e files. VANTOLI_SKIP_DEBIAN13=1 skips it.
+# C++ tests and their sanitizer step, the interface tests, the package check, the package
+# installed in a clean root and started, the main e2e files and the Orca table. VANTOLI_SKIP_DEBIAN13=1
+# skips it.
 test-debian13:
 	scripts/test-debian13
 
