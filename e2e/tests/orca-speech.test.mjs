@@ -95,6 +95,11 @@ const ROWS = [
     never: /invalid/,
   },
   {
+    what: "Entrée with no title yet",
+    act: () => orca.press("Return"),
+    says: ["Ajoute un titre pour enregistrer la tâche."],
+  },
+  {
     what: "a title typed, then Entrée",
     act: async () => {
       await orca.type("Arroser les plantes");

@@ -23,6 +23,14 @@ export function useSpoken(text: string, count?: number): void {
   }, [text, count]);
 }
 
+// An alert's text, said through the shell as it appears and each time it changes: like the
+// status regions, WebKitGTK's alerts reach no reader.
+export function useSpokenAlert(text: string): void {
+  useEffect(() => {
+    speak(text);
+  }, [text]);
+}
+
 export function StatusLine({ text, count, id, className }: StatusLineProps) {
   useSpoken(text, count);
   return (

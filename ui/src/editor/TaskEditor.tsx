@@ -1,4 +1,5 @@
 import { useId, useRef, useState, type FormEvent } from 'react';
+import { useSpokenAlert } from '../components/StatusLine';
 import type { Task, TaskInput } from '../core/types';
 
 function pad2(value: number): string {
@@ -67,6 +68,7 @@ export function TaskEditor({ task, busy, onSave, onCancel }: TaskEditorProps) {
   const [time, setTime] = useState(timeInputValue(task?.dueAt));
   const [steps, setSteps] = useState(task ? task.subtasks.map((step) => step.title).join('\n') : '');
   const [message, setMessage] = useState('');
+  useSpokenAlert(message);
   const [titleRefused, setTitleRefused] = useState(false);
   const [detailsOpen, setDetailsOpen] = useState(editing);
   const dateRef = useRef<HTMLInputElement>(null);

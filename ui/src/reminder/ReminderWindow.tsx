@@ -4,7 +4,7 @@ import { applyPagePreferences } from '../page/page';
 import { DEFAULT_SNOOZE, SNOOZE_CHOICES } from '../banners/ReminderBanners';
 import { BackendApi } from '../bridge/api';
 import { inShell, invokeCommand } from '../bridge/bridge';
-import { StatusLine } from '../components/StatusLine';
+import { StatusLine, useSpokenAlert } from '../components/StatusLine';
 import type { Snapshot, Task } from '../core/types';
 
 export const FETCH_ERROR_TEXT = 'Le rappel n’a pas pu être ouvert. Tu peux ouvrir Vantoli.';
@@ -29,6 +29,7 @@ export function questionText(snapshot: Snapshot | null, task: Task | null): stri
 export function ReminderWindow() {
   const [snapshot, setSnapshot] = useState<Snapshot | null>(null);
   const [windowError, setWindowError] = useState('');
+  useSpokenAlert(windowError);
   const [busy, setBusy] = useState(false);
   const [answered, setAnswered] = useState(false);
   const [snooze, setSnooze] = useState(DEFAULT_SNOOZE);

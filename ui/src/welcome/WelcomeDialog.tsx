@@ -1,5 +1,5 @@
 import { ModalDialog } from '../components/ModalDialog';
-import { StatusLine } from '../components/StatusLine';
+import { StatusLine, useSpokenAlert } from '../components/StatusLine';
 import type { PlatformStatus, Preferences } from '../core/types';
 
 export interface WelcomeDialogProps {
@@ -38,6 +38,7 @@ export function WelcomeDialog({
   onAutostart,
   onFinish,
 }: WelcomeDialogProps) {
+  useSpokenAlert(errorMessage);
   return (
     <ModalDialog title="Bienvenue dans Vantoli" onClose={() => onFinish('')}>
       <p>
