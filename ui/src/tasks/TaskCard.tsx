@@ -1,6 +1,7 @@
 import { memo, type ReactNode } from 'react';
 import type { Task, TransitionAction } from '../core/types';
 import { DONE_MARK, describeCard, type CardAction, type CardNode } from './cardParts';
+import { StepItem } from './SubtaskList';
 
 export interface TaskCardProps {
   task: Task;
@@ -67,21 +68,7 @@ export const TaskCard = memo(function TaskCard({
       );
     }
     if ('step' in node) {
-      const step = node.step;
-      return (
-        <li key={step.id}>
-          <label className="check-label">
-            {/* Controlled by the snapshot: the box changes only when the core says so. */}
-            <input
-              type="checkbox"
-              checked={step.isDone}
-              disabled={busy}
-              onChange={(event) => onCheck(step.id, event.currentTarget.checked)}
-            />
-            <span className={step.isDone ? 'checked' : undefined}>{step.title}</span>
-          </label>
-        </li>
-      );
+      return <StepItem key={node.step.id} step={node.step} busy={busy} onCheck={onCheck} />;
     }
     const Tag = node.tag;
     return (
