@@ -29,6 +29,8 @@ import { useStepFocusReturn } from './useStepFocusReturn';
 import { useTaskActions } from './useTaskActions';
 
 const NBSP = '\u00a0';
+// How long the focus waits for a far card's controls after an edit, on a loaded machine too.
+const EDIT_FOCUS_WAIT_MS = 10_000;
 
 const isListView = (id: ViewId): id is ListView => id === 'all' || id === 'today' || id === 'upcoming' || id === 'done';
 
@@ -163,9 +165,36 @@ export function MainApp() {
     const edited = editedTaskRef.current;
     if (dialog !== null || edited === null) return;
     editedTaskRef.current = null;
-    const card = document.getElementById(`task-${edited}`)?.closest('article');
-    const control = card?.querySelector<HTMLElement>(':is(button, [role="button"])[aria-label^="Modifier : "]');
-    if (control) focusInView(control);
+    const editControl = () =>
+      document
+        .getElementById(`task-${edited}`)
+        ?.closest('article')
+        ?.querySelector<HTMLElement>(':is(button, [role="button"])[aria-label^="Modifier : "]') ?? null;
+    const control = editControl();
+    if (control) {
+      focusInView(control);
+      return;
+    }
+    // A card moved into a far run shows its heading first and its controls a moment later:
+    // the focus waits for them, unless the user has moved it on by then.
+    if (!document.getElementById(`task-${edited}`)) return;
+    const waitingOn = document.activeElement;
+    const observer = new MutationObserver(() => {
+      if (document.activeElement !== waitingOn) {
+        observer.disconnect();
+        return;
+      }
+      const drawn = editControl();
+      if (!drawn) return;
+      observer.disconnect();
+      focusInView(drawn);
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    const stop = window.setTimeout(() => observer.disconnect(), EDIT_FOCUS_WAIT_MS);
+    return () => {
+      window.clearTimeout(stop);
+      observer.disconnect();
+    };
   }, [dialog, editedTaskRef]);
 
   const { notificationResult, setNotificationsEnabled, setAutostartEnabled, setPrivacyMode, onHyperfocus } =
